@@ -1,0 +1,147 @@
+#include "platform/channels.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace tobrik {
+
+namespace {
+
+bool load_lines(const std::string& name, std::vector<std::string>& lines) {
+  lines.clear();
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+}  // namespace
+
+Channels::~Channels() { close_all(); }
+
+Channels::Channel* Channels::find(int unit) {
+  auto it = ch_.find(unit);
+  return it == ch_.end() ? nullptr : &it->second;
+}
+
+bool Channels::open(int unit, const std::string& name, OpenStatus status) {
+  close(unit, true);
+  Channel c;
+  c.name = name;
+  switch (status) {
+    case OpenStatus::fresh:
+      std::remove(name.c_str());
+      c.out = std::fopen(name.c_str(), "wb");
+      if (!c.out) return false;
+      break;
+    case OpenStatus::old:
+      if (!load_lines(name, c.lines)) return false;
+      c.loaded = true;
+      break;
+    case OpenStatus::asis:
+      if (!load_lines(name, c.lines)) {
+        c.out = std::fopen(name.c_str(), "wb");
+        if (!c.out) return false;
+      } else {
+        c.loaded = true;
+      }
+      break;
+  }
+  ch_[unit] = std::move(c);
+  return true;
+}
+
+void Channels::close(int unit, bool keep) {
+  Channel* c = find(unit);
+  if (!c) return;
+  if (c->out) std::fclose(c->out);
+  if (!keep) std::remove(c->name.c_str());
+  ch_.erase(unit);
+}
+
+void Channels::close_all() {
+  for (auto& [unit, c] : ch_)
+    if (c.out) std::fclose(c.out);
+  ch_.clear();
+}
+
+bool Channels::is_open(int unit) const { return ch_.count(unit) != 0; }
+
+std::string Channels::name(int unit) const {
+  auto it = ch_.find(unit);
+  return it == ch_.end() ? std::string() : it->second.name;
+}
+
+void Channels::to_reading(Channel& c) {
+  if (c.out) {
+    std::fclose(c.out);
+    c.out = nullptr;
+    load_lines(c.name, c.lines);
+    c.pos = c.lines.size();
+    c.loaded = true;
+  }
+}
+
+void Channels::to_writing(Channel& c) {
+  if (c.out) return;
+  // Sequential rule: records from the current position on are replaced.
+  std::FILE* f = std::fopen(c.name.c_str(), "wb");
+  if (!f) return;
+  for (std::size_t i = 0; i < c.pos && i < c.lines.size(); ++i) {
+    std::fwrite(c.lines[i].data(), 1, c.lines[i].size(), f);
+    std::fputc('\n', f);
+  }
+  c.out = f;
+  c.lines.clear();
+  c.loaded = false;
+  c.pos = 0;
+}
+
+void Channels::rewind(int unit) {
+  Channel* c = find(unit);
+  if (!c) return;
+  to_reading(*c);
+  c->pos = 0;
+}
+
+void Channels::backspace(int unit) {
+  Channel* c = find(unit);
+  if (!c) return;
+  to_reading(*c);
+  if (c->pos > 0) --c->pos;
+}
+
+std::optional<std::string> Channels::read(int unit) {
+  Channel* c = find(unit);
+  if (!c) return std::nullopt;
+  to_reading(*c);
+  if (c->pos >= c->lines.size()) return std::nullopt;
+  return c->lines[c->pos++];
+}
+
+void Channels::write(int unit, std::string_view record) {
+  Channel* c = find(unit);
+  if (!c) return;
+  to_writing(*c);
+  if (!c->out) return;
+  std::fwrite(record.data(), 1, record.size(), c->out);
+  std::fputc('\n', c->out);
+}
+
+Channels& channels() {
+  static Channels table;
+  return table;
+}
+
+bool file_exists(const std::string& name) {
+  std::ifstream in(name);
+  return static_cast<bool>(in);
+}
+
+void delete_file(const std::string& name) { std::remove(name.c_str()); }
+
+}  // namespace tobrik

@@ -1,0 +1,64 @@
+// Sequential text files on numbered channels (the logunits numbers).
+//
+// A channel holds one file at a time, by name relative to the current
+// directory, and reads and writes whole records (lines). A record read drops
+// its line end; a trailing CR goes with the LF, so CRLF files read like LF
+// files. Writing follows sequential-file rules: a record written after the
+// file was read or rewound replaces everything from that position on.
+// Opening a channel that still holds a file closes that file and keeps it.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tobrik {
+
+enum class OpenStatus {
+  fresh,    // delete any file of that name, then create it empty
+  old,      // the file must exist; positioned at its start
+  asis,     // open as it stands (created when missing); positioned at its start
+};
+
+class Channels {
+ public:
+  ~Channels();
+  // Opens `name` on `unit`; false (and the channel closed) when the file
+  // cannot be opened.
+  bool open(int unit, const std::string& name, OpenStatus status);
+  void close(int unit, bool keep = true);
+  void close_all();  // every open channel, keeping its file
+  bool is_open(int unit) const;
+  std::string name(int unit) const;  // empty when closed
+
+  void rewind(int unit);
+  void backspace(int unit);  // back one record
+  // The next record, or nothing at the end of the file.
+  std::optional<std::string> read(int unit);
+  void write(int unit, std::string_view record);
+
+ private:
+  struct Channel {
+    std::string name;
+    std::FILE* out = nullptr;         // set while writing
+    std::vector<std::string> lines;   // the file's records while reading
+    std::size_t pos = 0;              // next record to read
+    bool loaded = false;
+  };
+  Channel* find(int unit);
+  void to_reading(Channel& c);  // flush and load the records
+  void to_writing(Channel& c);  // keep records before pos, append from there
+  std::map<int, Channel> ch_;
+};
+
+Channels& channels();
+
+// Whether a file of that name exists and can be read.
+bool file_exists(const std::string& name);
+// Deletes a file; no error when it does not exist.
+void delete_file(const std::string& name);
+
+}  // namespace tobrik

@@ -1,0 +1,63 @@
+#include "platform/console.h"
+
+#include <iostream>
+
+#include "platform/stop.h"
+
+namespace tobrik {
+
+Console::Console() : in_(&std::cin), out_(&std::cout) {}
+
+void Console::set_streams(std::istream* in, std::ostream* out) {
+  in_ = in ? in : &std::cin;
+  out_ = out ? out : &std::cout;
+}
+
+void Console::put(std::string_view line) {
+  out_->write(line.data(), static_cast<std::streamsize>(line.size()));
+  out_->put('\n');
+}
+
+void Console::put_prompt(std::string_view text) {
+  out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void Console::flush() { out_->flush(); }
+
+std::string Console::read_line() {
+  flush();
+  std::string line;
+  if (!std::getline(*in_, line)) {
+    put("");
+    stop(" *** end of input: no answer could be read. the program stops.");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+Console& con() {
+  static Console console;
+  return console;
+}
+
+std::string at45(std::string_view text) {
+  std::string s(text);
+  if (s.size() < 44) s.resize(44, ' ');
+  return s + "==> ";
+}
+
+std::string ask45(std::string_view text) {
+  con().put_prompt(at45(text));
+  return con().read_line();
+}
+
+bool ask_yn(std::string_view text) {
+  for (;;) {
+    const char c = first_char(ask45(text));
+    if (c == ' ') return false;
+    if (c == 'n' || c == 'N') return false;
+    if (c == 'y' || c == 'Y') return true;
+  }
+}
+
+}  // namespace tobrik

@@ -1,0 +1,51 @@
+// The text console: prompts and reports go as lines to standard output,
+// answers come as lines from standard input. Tests swap the streams.
+//
+// Every read flushes the output first. End of input at any read stops the
+// program (a "***" message, exit status 1): no loop can spin on it.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace tobrik {
+
+class Console {
+ public:
+  Console();
+  // Use other streams (tests); nullptr restores standard input or output.
+  void set_streams(std::istream* in, std::ostream* out);
+
+  void put(std::string_view line);         // the line and a line end
+  void put_prompt(std::string_view text);  // no line end: the answer follows on the line
+  void blank_line() { put(""); }
+  void flush();
+
+  // One answer line without its line end (a trailing CR is dropped too).
+  std::string read_line();
+  // Waits for RETURN: reads one line and ignores it.
+  void wait_return() { (void)read_line(); }
+
+ private:
+  std::istream* in_;
+  std::ostream* out_;
+};
+
+Console& con();
+
+// The prompt text of a question whose "==> " stands at column 45: the text
+// (which carries its own leading blank) padded to column 44, then "==> ".
+std::string at45(std::string_view text);
+
+// Asks a question with "==> " at column 45 and returns the answer line.
+std::string ask45(std::string_view text);
+
+// A y/<n> question: <ret>, n or N is no, y or Y is yes; anything else asks
+// again. The question text is shown with "==> " at column 45.
+bool ask_yn(std::string_view text);
+
+// The first character of an answer, blank for an empty one.
+inline char first_char(std::string_view answer) { return answer.empty() ? ' ' : answer[0]; }
+
+}  // namespace tobrik

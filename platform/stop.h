@@ -1,0 +1,25 @@
+// Program stops. Every end of the program, normal or fatal, is a stop with a
+// short text. Library code never calls exit(): `stop` throws ProgramStop,
+// which only main() catches (and tests that drive whole runs in-process).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tobrik {
+
+struct ProgramStop {
+  std::string text;  // the stop text, printed after every channel is closed
+  bool normal;       // true for the normal end of a run (exit status 0)
+};
+
+// Fatal stop (exit status 1).
+[[noreturn]] void stop(std::string_view text);
+// Normal end of the run (exit status 0).
+[[noreturn]] void stop_normal(std::string_view text);
+
+// What main() does with a stop: close every channel, print the text, and give
+// the exit status.
+int finish(const ProgramStop& s);
+
+}  // namespace tobrik

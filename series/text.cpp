@@ -1,0 +1,40 @@
+#include "series/text.h"
+
+#include <algorithm>
+
+namespace tobrik {
+
+void blank(std::string& text) { std::fill(text.begin(), text.end(), ' '); }
+
+int csr(std::string_view text, int mode) {
+  const int n = static_cast<int>(text.size());
+  if (mode == 2) {
+    for (int i = n; i >= 1; --i)
+      if (text[i - 1] != ' ') return i;
+    return 0;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const char c = text[i - 1];
+    if (c == ' ' || (mode == 3 && c == '.')) return i - 1;
+  }
+  return n;
+}
+
+void stringclean(std::string& text, int n) {
+  n = std::min<int>(n, static_cast<int>(text.size()));
+  if (n <= 1) return;
+  int out = 0;
+  for (int i = 0; i < n; ++i)
+    if (text[i] != ' ') text[out++] = text[i];
+  for (int i = out; i < n; ++i) text[i] = ' ';
+}
+
+void lalign(std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos || first == 0) return;
+  const std::size_t len = text.size();
+  text.erase(0, first);
+  text.resize(len, ' ');
+}
+
+}  // namespace tobrik

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "platform/channels.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+TEST(Channels, CrlfRecordsReadLikeLf) {
+  TempDir dir;
+  write_file("a.txt", "one\r\ntwo\r\n\r\nlast");
+  auto& ch = channels();
+  ASSERT_TRUE(ch.open(10, "a.txt", OpenStatus::old));
+  EXPECT_EQ(*ch.read(10), "one");
+  EXPECT_EQ(*ch.read(10), "two");
+  EXPECT_EQ(*ch.read(10), "");
+  EXPECT_EQ(*ch.read(10), "last");
+  EXPECT_FALSE(ch.read(10));
+  ch.backspace(10);
+  EXPECT_EQ(*ch.read(10), "last");
+  ch.rewind(10);
+  EXPECT_EQ(*ch.read(10), "one");
+  ch.close(10);
+}
+
+TEST(Channels, OpenStatuses) {
+  TempDir dir;
+  auto& ch = channels();
+  EXPECT_FALSE(ch.open(10, "missing.txt", OpenStatus::old));
+  EXPECT_FALSE(ch.is_open(10));
+  write_file("out.txt", "old content\n");
+  ASSERT_TRUE(ch.open(11, "out.txt", OpenStatus::fresh));
+  ch.write(11, "new");
+  ch.close(11);
+  EXPECT_EQ(read_file("out.txt"), "new\n");
+  // As it stands: the records are there to read; a write replaces from the position on.
+  write_file("t.txt", "a\nb\nc\n");
+  ASSERT_TRUE(ch.open(12, "t.txt", OpenStatus::asis));
+  EXPECT_EQ(*ch.read(12), "a");
+  ch.write(12, "B");
+  ch.close(12);
+  EXPECT_EQ(read_file("t.txt"), "a\nB\n");
+  ASSERT_TRUE(ch.open(12, "created.txt", OpenStatus::asis));
+  ch.write(12, "x");
+  ch.close(12);
+  EXPECT_EQ(read_file("created.txt"), "x\n");
+}
+
+TEST(Channels, WrittenFileReadBackAfterRewind) {
+  TempDir dir;
+  auto& ch = channels();
+  ASSERT_TRUE(ch.open(16, "scratch.tmp", OpenStatus::fresh));
+  ch.write(16, "r1");
+  ch.write(16, "r2");
+  ch.backspace(16);
+  EXPECT_EQ(*ch.read(16), "r2");
+  ch.rewind(16);
+  EXPECT_EQ(*ch.read(16), "r1");
+  ch.write(16, "R2");  // replaces from record 2 on
+  ch.rewind(16);
+  EXPECT_EQ(*ch.read(16), "r1");
+  EXPECT_EQ(*ch.read(16), "R2");
+  EXPECT_FALSE(ch.read(16));
+  ch.close(16, false);
+  EXPECT_FALSE(file_exists("scratch.tmp"));
+}
+
+TEST(Channels, ReopeningAChannelKeepsTheFormerFile) {
+  TempDir dir;
+  auto& ch = channels();
+  ASSERT_TRUE(ch.open(14, "first.txt", OpenStatus::fresh));
+  ch.write(14, "kept");
+  ASSERT_TRUE(ch.open(14, "second.txt", OpenStatus::fresh));
+  EXPECT_EQ(ch.name(14), "second.txt");
+  ch.close_all();
+  EXPECT_EQ(read_file("first.txt"), "kept\n");
+  EXPECT_FALSE(ch.is_open(14));
+}
+
+}  // namespace
+}  // namespace tobrik

@@ -1,0 +1,125 @@
+// Helpers shared by the tests: relative comparison, scripted console
+// sessions, temporary working directories and the shared real data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/channels.h"
+#include "platform/console.h"
+#include "platform/stop.h"
+
+namespace tobrik::test {
+
+// |a - b| <= tol * max(|a|, |b|), or both tiny; NaN and infinity never pass
+// unless equal.
+inline ::testing::AssertionResult rel_near(double a, double b, double tol) {
+  if (std::isnan(a) || std::isnan(b)) return ::testing::AssertionFailure() << "NaN: " << a << " vs " << b;
+  if (a == b) return ::testing::AssertionSuccess();
+  if (std::isinf(a) || std::isinf(b)) return ::testing::AssertionFailure() << a << " vs " << b;
+  const double scale = std::max(std::fabs(a), std::fabs(b));
+  if (std::fabs(a - b) <= tol * scale || std::fabs(a - b) <= tol * 1e-30) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << a << " vs " << b << " (relative " << std::fabs(a - b) / scale
+                                       << ", tolerance " << tol << ")";
+}
+
+// A console session with scripted answers; the screen is captured.
+class ScriptedConsole {
+ public:
+  explicit ScriptedConsole(const std::string& answers) : in_(answers) {
+    con().set_streams(&in_, &out_);
+  }
+  ~ScriptedConsole() { con().set_streams(nullptr, nullptr); }
+  std::string screen() const { return out_.str(); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> v;
+    std::istringstream s(out_.str());
+    std::string l;
+    while (std::getline(s, l)) v.push_back(l);
+    return v;
+  }
+
+ private:
+  std::istringstream in_;
+  std::ostringstream out_;
+};
+
+// Runs the test body in a fresh temporary directory, restored afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tobrik_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  ~TempDir() {
+    channels().close_all();
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  static int& counter() {
+    static int c = 0;
+    return c;
+  }
+  std::filesystem::path old_, dir_;
+};
+
+inline void write_file(const std::string& name, const std::string& content) {
+  std::ofstream out(name, std::ios::binary);
+  out << content;
+}
+
+inline std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::vector<std::string> read_lines(const std::string& name) {
+  std::vector<std::string> v;
+  std::ifstream in(name, std::ios::binary);
+  std::string l;
+  while (std::getline(in, l)) v.push_back(l);
+  return v;
+}
+
+// The shared real tree-ring files, or "" when the folder is absent.
+inline std::string rwl_dir() {
+  const std::filesystem::path p = std::filesystem::path(TOBRIK_SOURCE_DIR) / ".." / "shared" / "data" / "rwl";
+  return std::filesystem::exists(p) ? std::filesystem::canonical(p).string() : std::string();
+}
+
+#define TOBRIK_NEED_RWL(dirvar)                                                         \
+  const std::string dirvar = ::tobrik::test::rwl_dir();                                 \
+  if (dirvar.empty()) GTEST_SKIP() << "../shared/data/rwl/ is absent: real-data test skipped"
+
+// The stop text of a statement that must stop the program.
+#define EXPECT_STOPS(stmt, normal_expected)                                 \
+  do {                                                                      \
+    bool stopped_ = false;                                                  \
+    try {                                                                   \
+      stmt;                                                                 \
+    } catch (const ::tobrik::ProgramStop& s_) {                             \
+      stopped_ = true;                                                      \
+      EXPECT_EQ(s_.normal, normal_expected) << s_.text;                     \
+    }                                                                       \
+    EXPECT_TRUE(stopped_) << "no stop";                                     \
+  } while (0)
+
+}  // namespace tobrik::test

@@ -25,7 +25,8 @@ void ticit(float& xmin, float& xmax, float& ymin, float& ymax, float& zmin, floa
 // the lower end of a non-negative range (the upper end of a non-positive one)
 // whenever one span from zero covers it. A range of (nearly) zero width is
 // widened to include zero. smax = smin + (nint - 1) * sstep.
-// serr = 1 (nothing else written) when vmin > vmax or nint < 2, else 0.
+// serr = 1 (nothing else written) when vmin > vmax or nint < 2, and when
+// the range is not finite (its interval could not be normalised); else 0.
 void scale(float vmin, float vmax, int nint, float& smin, float& sstep, float& smax, int& serr);
 
 }  // namespace tobrik

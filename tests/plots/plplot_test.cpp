@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 
+#include "include/blocks.h"
 #include "plots/crnplt1.h"
+#include "plots/crnplt3.h"
 #include "plots/plplib.h"
 #include "support/testutil.h"
 
@@ -44,6 +48,46 @@ TEST(RealLibrary, NullDevicePagesComplete) {
   chronology_page("0\n99\nc\n", &screen);
   EXPECT_NE(screen.find("enter option number > "), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(RealLibrary, AllSeriesPageOfAFullStoreInReasonableTime) {
+  test::TempDir dir;
+  set_screen_device("null", false);
+  tsi1.clear();
+  commands.clear();
+  tsi1.nc = maxser;
+  for (int i = 1; i <= maxser; ++i) {
+    tsi1.itab(i, ify) = 1;
+    tsi1.itab(i, ily) = maxlen;
+    float* col = tsi1.column(i);
+    for (int r = 0; r < maxlen; ++r) col[r] = 1.0f + 0.001f * static_cast<float>((r * 13 + i) % 500);
+  }
+  tsi1.itab(maxser + 1, ify) = 1;
+  tsi1.itab(maxser + 1, ily) = maxlen;
+  tsi1.tsmean[0] = missing;
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    test::ScriptedConsole sc("c\n");
+    crnplt3("tree ring measurements", "years", "measurements (y)", 1);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(seconds, 30.0);  // generous: sanitizer builds are slow
+  tsi1.clear();
+}
+
+// A library error ends the run in the orderly way: channels closed and a
+// "***" line on the console, exit status 1.
+TEST(RealLibraryDeathTest, LibraryErrorBecomesOrderlyStop) {
+  test::TempDir dir;
+  EXPECT_EXIT(
+      {
+        std::freopen("/dev/null", "r", stdin);  // the library's own prompt gets no answer
+        con().set_streams(nullptr, &std::cerr);
+        plib().sdev("psc");
+        plib().sfnam("nodir/page.ps");
+        plib().init();
+      },
+      ::testing::ExitedWithCode(1), "\\*\\*\\* plotting library error");
 }
 
 }  // namespace

@@ -326,7 +326,7 @@ const Prompt p_stiffness10 = {
     {"Melvin age-dependent spline:"},
     {"Initial spline stiffness related"},
     {"to tree age must be selected. The"},
-    {"default is 10 years. After that"},
+    {"default is 10 years."},
     {"the spline gets stiffer one year."},
     {"at a time over the series length."},
     {"Hit <Ret> for the 10-yr default."},

@@ -1,5 +1,11 @@
 #include "driver/services.h"
 
+#include <vector>
+
+#include "blocks.h"
+#include "series/moments.h"
+#include "series/tucson.h"
+
 namespace tobrik {
 
 DriverServices& services() {
@@ -8,7 +14,23 @@ DriverServices& services() {
 }
 
 void connect_services() {
-  // The routines of the subsystems are connected here as they join the build.
+  DriverServices& s = services();
+  s.moment1 = [](const float* x, const int* mask, int n, float r[8]) {
+    moment1(x, mask, n, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+  };
+  s.trrw_write = [](const std::string& site, int first, int n, const float* values, const int* depth, int unit,
+                    const std::string& mode, const std::string& tag) {
+    // The writer takes its arguments by reference; hand it copies.
+    std::string name = site;
+    int f = first, count = n, pos = 0;
+    std::vector<float> v(values, values + std::max(n, 0));
+    std::vector<int> d(depth, depth + std::max(n, 0));
+    std::string title(85, ' ');
+    trrw(name, f, count, v.data(), d.data(), pos, unit, 0, mode, title, tag, maxlen, commands.hdrline);
+  };
+  // Still to connect as their subsystems join the build: info, helpm, mlf,
+  // batch, gmh (dialogue); trread, sis (series); fillin, robsum, symmetry
+  // (chronology); spline (kernels); crnplt1, crnplt3 (plots).
 }
 
 }  // namespace tobrik

@@ -42,7 +42,7 @@ std::string detail_record(int num, const DetailRecord& r) {
   return l;
 }
 
-std::vector<DetailRecord> detail_records(const std::vector<SeriesPosition>& positions,
+std::vector<DetailRecord> detail_records(const ReadPositions& positions,
                                          const std::vector<DetailRecord>& read, bool first_diff) {
   auto from_store = [&](int k) {
     DetailRecord r;
@@ -52,28 +52,28 @@ std::vector<DetailRecord> detail_records(const std::vector<SeriesPosition>& posi
     return r;
   };
   std::vector<DetailRecord> out;
-  if (positions.empty()) {
+  if (positions.npos <= 0) {
     for (int k = 1; k <= tsi1.nc; ++k) out.push_back(from_store(k));
     return out;
   }
-  for (std::size_t p = 0; p < positions.size(); ++p) {
-    const SeriesPosition& s = positions[p];
-    if (s.kind == SeriesPosition::kept && s.series >= 1 && s.series <= tsi1.nc) {
-      out.push_back(from_store(s.series));
+  for (int p = 1; p <= positions.npos; ++p) {
+    const SeriesPosition& s = positions(p);
+    if (s.fate == SeriesFate::kept && s.kept_as >= 1 && s.kept_as <= tsi1.nc) {
+      out.push_back(from_store(s.kept_as));
       continue;
     }
     DetailRecord r;
-    if (p < read.size()) {
-      r = read[p];
+    if (p <= static_cast<int>(read.size())) {
+      r = read[p - 1];
     } else {
       r.col[itn - 1] = icommands(3, 1);
       r.col[ics - 1] = 1;
-      r.col[cpa - 1] = static_cast<int>(p) + 1;
+      r.col[cpa - 1] = p;
     }
-    r.ident = fixlen(s.ident, 8);
+    r.ident = fixlen(s.name, 8);
     r.col[ify - 1] = s.first;
     r.col[ily - 1] = s.last;
-    if (s.kind == SeriesPosition::skipped) r.col[icu - 1] = 0;
+    if (s.fate == SeriesFate::skipped) r.col[icu - 1] = 0;
     out.push_back(r);
   }
   return out;

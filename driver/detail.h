@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/state.h"
+#include "series/store.h"
 
 namespace tobrik {
 
@@ -21,7 +22,7 @@ std::string detail_record(int num, const DetailRecord& r);
 // skipped with use flag 0. Without a record of positions, one record per
 // store series. `first_diff` lowers the first year of the store rows by one
 // (the data set's span moved one year later).
-std::vector<DetailRecord> detail_records(const std::vector<SeriesPosition>& positions,
+std::vector<DetailRecord> detail_records(const ReadPositions& positions,
                                          const std::vector<DetailRecord>& read, bool first_diff);
 
 // Writes the file fresh on channel 15 and tells the console.

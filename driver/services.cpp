@@ -3,7 +3,11 @@
 #include <vector>
 
 #include "blocks.h"
+#include "driver/state.h"
 #include "series/moments.h"
+#include "series/save.h"
+#include "series/spline.h"
+#include "series/store.h"
 #include "series/tucson.h"
 
 namespace tobrik {
@@ -28,9 +32,18 @@ void connect_services() {
     std::string title(85, ' ');
     trrw(name, f, count, v.data(), d.data(), pos, unit, 0, mode, title, tag, maxlen, commands.hdrline);
   };
+  s.trread = [](std::string& site, std::string& title, float& maxmean, int& ngaps) {
+    trread(tsi1, yr.w1, yr.depth, site, maxlen, maxser, title, maxmean, stats, ngaps);
+  };
+  s.sis = [](const std::string& title, const std::string& tag) {
+    static int iwork[maxlen];
+    static int sel[maxser];
+    sis(tsi1.xs, yr.w1, tsi1.nc, tsi1.itabs, tsi1.idents.data(), iwork, sel, title, maxlen, maxser, tag);
+  };
+  s.spline = [](int n, const float* y, float* ys, float& p, int period) { spline(n, y, ys, p, period); };
   // Still to connect as their subsystems join the build: info, helpm, mlf,
-  // batch, gmh (dialogue); trread, sis (series); fillin, robsum, symmetry
-  // (chronology); spline (kernels); crnplt1, crnplt3 (plots).
+  // batch, gmh (dialogue); fillin, robsum, symmetry
+  // (chronology); crnplt1, crnplt3 (plots).
 }
 
 }  // namespace tobrik

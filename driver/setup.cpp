@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
+#include "series/store.h"
 #include "series/text.h"
 
 namespace tobrik {
@@ -178,6 +179,7 @@ SetupResult setup_data_file() {
   for (int k = 1; k <= maxlen; ++k)
     for (int c = 13; c <= 16; ++c) tsi2.crn(k, c) = 0.0f;
   filestate.rbarall = -99.9f;
+  read_positions.npos = 0;
 
   if (commands.batchmode == "y" || commands.batchmode == "Y")
     read_detail(output_name(base, "_detail.txt"), filestate.detail_read);

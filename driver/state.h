@@ -39,16 +39,6 @@ struct DetailRecord {
   std::array<int, 10> col = {};
 };
 
-// What became of each series position of the data file: kept as store series
-// `series`, dropped by its use flag, or skipped by the reader (empty or all
-// missing). Filled by the reader when it keeps that record.
-struct SeriesPosition {
-  enum Kind { kept, dropped, skipped } kind = kept;
-  int series = 0;                             // store series when kept
-  std::string ident = std::string(8, ' ');    // the name read
-  int first = 0, last = 0;                    // the years read
-};
-
 // Per-data-file state of the stages.
 struct FileState {
   std::string base;  // base name of the data file
@@ -61,7 +51,6 @@ struct FileState {
   float rbarall = -99.9f;  // no rbar until the signal statistics set it
   OptionCopies opt;
   std::vector<DetailRecord> detail_read;       // records of the detail file read
-  std::vector<SeriesPosition> positions;       // the reader's record of positions
   std::array<int, maxser> pith = {};           // pith offsets for the regional curve
 };
 extern FileState filestate;

@@ -144,7 +144,8 @@ TEST(DetailFile, LayoutAndRoundTrip) {
   TempDir d;
   ScriptedConsole sc("");
   store_series(3);
-  const auto recs = detail_records({}, {}, false);
+  static ReadPositions none;
+  const auto recs = detail_records(none, {}, false);
   write_detail("s_detail.txt", recs);
   const auto lines = read_lines("s_detail.txt");
   ASSERT_EQ(lines.size(), 11u);
@@ -225,11 +226,12 @@ TEST(DetailFile, OneRecordPerPositionOfTheDataFile) {
   dropped.col = {1920, 1970, 7, 0, -6, 0, 0, 0, 1, 2};
   std::vector<DetailRecord> read(3);
   read[1] = dropped;
-  std::vector<SeriesPosition> pos(4);
-  pos[0] = {SeriesPosition::kept, 1, "ser1    ", 1901, 1951};
-  pos[1] = {SeriesPosition::dropped, 0, "old2    ", 1920, 1970};
-  pos[2] = {SeriesPosition::kept, 2, "ser2    ", 1902, 1952};
-  pos[3] = {SeriesPosition::skipped, 0, "empty   ", 1930, 1929};
+  static ReadPositions pos;
+  pos.npos = 4;
+  pos(1) = {SeriesFate::kept, 1, "ser1    ", 1901, 1951};
+  pos(2) = {SeriesFate::dropped, 0, "old2    ", 1920, 1970};
+  pos(3) = {SeriesFate::kept, 2, "ser2    ", 1902, 1952};
+  pos(4) = {SeriesFate::skipped, 0, "empty   ", 1930, 1929};
   icommands(3, 1) = 0;
   const auto recs = detail_records(pos, read, true);
   ASSERT_EQ(recs.size(), 4u);

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "blocks.h"
+#include "dialogue/cmdfile.h"
+#include "dialogue/help.h"
+#include "dialogue/labels.h"
 #include "driver/state.h"
 #include "series/moments.h"
 #include "series/save.h"
@@ -41,8 +44,12 @@ void connect_services() {
     sis(tsi1.xs, yr.w1, tsi1.nc, tsi1.itabs, tsi1.idents.data(), iwork, sel, title, maxlen, maxser, tag);
   };
   s.spline = [](int n, const float* y, float* ys, float& p, int period) { spline(n, y, ys, p, period); };
-  // Still to connect as their subsystems join the build: info, helpm, mlf,
-  // batch, gmh (dialogue); fillin, robsum, symmetry
+  s.info = [](int n) { info(n); };
+  s.helpm = [](int n) { helpm(n); };
+  s.mlf = [] { mlf(); };
+  s.batch = [](int& ierr, int count, const std::string& name) { batch(ierr, count, name); };
+  s.gmh = [](int line, int value, std::string& label) { gmh(line, value, label); };
+  // Still to connect as their subsystems join the build: fillin, robsum, symmetry
   // (chronology); crnplt1, crnplt3 (plots).
 }
 

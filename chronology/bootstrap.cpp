@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "blocks.h"
-#include "chronology/robust_mean.h"
+#include "chronology/sortedmean.h"
 #include "detrend/sort.h"
 
 namespace tobrik {

@@ -58,6 +58,13 @@ void five_numbers(int unit, const char* second_heading, float med, float hs, flo
                              ff(uh, w[4], d) + ff(mx, w[5], d));
 }
 
+// The autocorrelation and autoregressive-model tables of the chronology over
+// the years with depth.
+void autocorrelation_tables(int unit, const ChronologySummary& cs) {
+  (void)unit;
+  (void)cs;
+}
+
 }  // namespace
 
 BarScale bar_scale(char skind, float maxmean) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "blocks.h"
+#include "chronology/robsum.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
 #include "dialogue/labels.h"
@@ -49,7 +50,11 @@ void connect_services() {
   s.mlf = [] { mlf(); };
   s.batch = [](int& ierr, int count, const std::string& name) { batch(ierr, count, name); };
   s.gmh = [](int line, int value, std::string& label) { gmh(line, value, label); };
-  // Still to connect as their subsystems join the build: fillin, robsum, symmetry
+  s.robsum = [](int* depth, float* seg, float* age, float* chron, float* w1, float* w2, float* spread, float* w4,
+                float* w5, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
+    robsum(depth, seg, age, chron, w1, w2, spread, w4, w5, maxmean, rbar, kind, err, lo, hi);
+  };
+  // Still to connect as their subsystems join the build: fillin, symmetry
   // (chronology); crnplt1, crnplt3 (plots).
 }
 

@@ -329,6 +329,16 @@ TEST(RbarRealData, Co021ConsoleAndReport) {
   EXPECT_EQ(l, report);
 }
 
+TEST(RbarRealData, Nm580RowOfThousandsOfPairs) {
+  TOBRIK_NEED_RWL(rwl);
+  test::TempDir dir;
+  ASSERT_TRUE(test::read_tucson(rwl + "/nm580.rwl"));
+  test::ScriptedConsole sc("");
+  float rbarall = 0;
+  const auto l = run_rbar(rbarall, sc);
+  EXPECT_EQ(l[5], "    3087   0.621     0.177      0.003   -0.827      3.752    -0.238     0.982");
+}
+
 TEST(RbarRealData, Co021WithAnEqualValuedSeries) {
   TOBRIK_NEED_RWL(rwl);
   test::TempDir dir;

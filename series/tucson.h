@@ -1,0 +1,70 @@
+// Tucson decade records: ring widths (read "mr", write "mw"), indices with
+// sample depths (read "ir", write "iw"), the CRU output of a header record and
+// index decade lines (write "cr"), and the self-describing layout (a record
+// with "#" in column 80 ahead of a series' first value), which is only read.
+//
+// Decade lines come in three variants so that the year field can hold a sign:
+// A for years from -999 up, B for -1001 to -9999, C for -1000 and below -9999.
+//
+//   ring-width line      A        B        C
+//     name               1-8      1-7      1-6
+//     year               9-12     8-12     7-12
+//     values (10 x I6)   13-72    13-72    13-72
+//     tag (full lines)   75-77
+//   index line
+//     name               1-6      1-5      1-4
+//     year               7-10     6-10     5-10
+//     pairs (10 x I4,I3) 11-80
+//     tag                83-85
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tobrik {
+
+// The column layout of a decade line.
+struct DecadeLayout {
+  int name_w;    // name in columns 1..name_w
+  int year_col;  // first column of the year field
+  int year_w;    // its width
+};
+
+enum class DecadeKind { ring, index };
+
+// The layout a writer uses for a line whose year is `year`.
+DecadeLayout decade_layout(DecadeKind kind, int year);
+
+// Position of a year within its decade, 1..10 (1234 -> 5, -13 -> 8, -10 -> 1).
+int decade_position(int year);
+
+// Reads or writes one series of the Tucson layouts.
+//
+// Read modes "mr", "ir": `name` (8) out, `first` out, `n` out (-999 at the
+// end of the data), `values` out (at most `maxlen` stored; the full count is
+// returned), `depth` out in mode "ir" unless `name` begins with "******" on
+// entry (or depth is null), `pos` in/out (advanced by one per series, -999 at
+// the end), `echo` a channel for the title lines (0: none), `title` out (its
+// first 80 columns), `hdrline` out (the first three text lines of the file).
+// A series that the file ends without its end marker is returned with a
+// console warning; the next call then reports the end of the data.
+//
+// Write modes "mw", "iw", "cr": `name`, `first`, `n`, `values` in; `depth`
+// per-value sample depth when non-null and depth[0] > 0 (else 1); `tag` the
+// 3-character series tag. n below 1 writes nothing. The title is cleared.
+//
+// More than 25 text lines within one series' read stop the program with
+// "sbr trrw:  over 25 text lines".
+void trrw(std::string& name, int& first, int& n, float* values, int* depth, int& pos, int unit,
+          int echo, std::string_view mode, std::string& title, std::string_view tag, int maxlen,
+          std::array<std::string, 3>& hdrline);
+
+// Reads one self-describing series from channel `unit`, starting at its "#"
+// record. `record` (80) receives the last name record; n the number of values
+// read (-999 at the end of the data); at most maxlen values are stored. After
+// an unreadable value record or an end of file among the values, the count
+// is that of the values actually read.
+void datar(std::string& record, int& n, float* values, int& first, int unit, int maxlen);
+
+}  // namespace tobrik

@@ -1,13 +1,34 @@
 #include "driver/run.h"
 
-#include "platform/console.h"
-#include "platform/stop.h"
+#include "blocks.h"
+#include "driver/detail.h"
+#include "driver/endrun.h"
+#include "driver/services.h"
+#include "driver/setup.h"
+#include "driver/stages.h"
+#include "driver/startup.h"
+#include "driver/state.h"
 
 namespace tobrik {
 
+void data_file_loop() {
+  for (;;) {
+    const SetupResult r = setup_data_file();
+    if (r == SetupResult::end_run) end_run();
+    if (r == SetupResult::skip) continue;
+    run_stages();
+    const std::vector<DetailRecord> records =
+        detail_records(read_positions, filestate.detail_read, filestate.opt.o4_1 == -1);
+    write_detail(output_name(filestate.base, "_detail.txt"), records);
+  }
+}
+
 void run() {
-  con().put(" TOBRIK");
-  stop_normal(" ");
+  connect_services();
+  runstate = RunState{};
+  begin_run();
+  startup_questions();
+  data_file_loop();
 }
 
 }  // namespace tobrik

@@ -6,4 +6,8 @@ namespace tobrik {
 // Runs the program. It never returns: every end is a stop (ProgramStop).
 [[noreturn]] void run();
 
+// The data-file loop: every name of the list through the stages; ends the
+// run after the last one or at a data file or command file that fails.
+[[noreturn]] void data_file_loop();
+
 }  // namespace tobrik

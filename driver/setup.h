@@ -1,0 +1,38 @@
+// The top of every pass of the data-file loop: the next name of the list,
+// the base name and output names, the report's opening lines, the year
+// table and listings, the data file and its command file, the per-series
+// defaults, the codes and the working copies of the options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tobrik {
+
+// The data file name up to its last non-blank character, less a final
+// lower-case ".txt".
+std::string base_name(const std::string& fname);
+
+// Every suffix that the passes of a data file append to its base name.
+extern const std::vector<const char*> output_suffixes;
+// The suffix of the endogenous-outlier file, which follows the full name.
+inline constexpr const char* endo_suffix = "_endo_outs.txt";
+
+// An output name: the base name and the suffix in full, never cut.
+std::string output_name(const std::string& base, const char* suffix);
+
+// A file name shown in a 60-character field: blank padded, never cut.
+std::string name60(const std::string& name);
+
+// The first output name of the data file that would equal the data file,
+// the data-file list or a command file of the list's names; empty when none.
+std::string clashing_output(const std::string& fname, const std::string& listname,
+                            const std::vector<std::string>& listed);
+
+// What the top of a pass decided.
+enum class SetupResult { go, skip, end_run };
+
+// Runs the top of one pass (up to and including the option table).
+SetupResult setup_data_file();
+
+}  // namespace tobrik

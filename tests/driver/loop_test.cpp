@@ -1,0 +1,210 @@
+// Whole passes of the data-file loop in-process, on a small constructed
+// Tucson file of three series with known values. The command file reader
+// and the chronology builder are stood in for by small fakes (an arithmetic
+// mean), so the driver's own outputs can be checked against numbers
+// computed here by hand.
+#include <cmath>
+#include <filesystem>
+
+#include "blocks.h"
+#include "driver/run.h"
+#include "driver/services.h"
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "platform/fields.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+using test::read_file;
+using test::read_lines;
+using test::ScriptedConsole;
+using test::TempDir;
+using test::write_file;
+
+// S1 1901-1910 1.00..1.09 mm, S2 1903-1912 2.00..2.09, S3 1905-1909 3.00..3.04.
+const char* const three_series =
+    "S1      1901   100   101   102   103   104   105   106   107   108\n"
+    "S1      1910   109   999\n"
+    "S2      1903   200   201   202   203   204   205   206\n"
+    "S2      1910   207   208   209   999\n"
+    "S3      1905   300   301   302   303   304   999\n";
+
+// The arithmetic means of the years 1901..1912, by hand.
+const double means[12] = {1.00, 1.01, 1.51, 1.52, 2.02, 2.03, 2.04, 2.05, 2.06, 1.58, 2.08, 2.09};
+const int depths[12] = {1, 1, 2, 2, 3, 3, 3, 3, 3, 2, 1, 1};
+
+void fake_batch(int& ierr, int, const std::string&) {
+  icommands.clear();
+  icommands(1, 1) = 1;   // Tucson ring widths
+  icommands(9, 1) = 1;   // plain AR: the year table has its 8 heads
+  icommands(12, 1) = 1;  // arithmetic mean
+  icommands(12, 3) = 1;  // bootstrap limits
+  icommands(12, 4) = 20;
+  icommands(17, 1) = 1;
+  icommands(20, 1) = 1;  // endogenous variant: columns 13..16 in the table
+  commands.mask = "SSSTTCC ";
+  ierr = 0;
+}
+
+// Mean of the values present; limits at +-0.5 for the raw build and only in
+// years with two or more series for the others.
+void fake_robsum(int* depth, float* seg, float* age, float* chron, float*, float*, float*, float*, float*, float,
+                 float, char kind, float* err, float* lo, float* hi) {
+  const int n = filestate.nyears;
+  for (int k = 0; k < n; ++k) {
+    double s = 0;
+    int c = 0;
+    for (int j = 1; j <= tsi1.nc; ++j) {
+      const float v = tsi1.x(k + 1, j);
+      if (v != missing) {
+        s += v;
+        ++c;
+      }
+    }
+    depth[k] = c;
+    seg[k] = age[k] = 0;
+    chron[k] = c ? static_cast<float>(s / c) : missing;
+    err[k] = 0.1f;
+    if (kind == 'n' || c >= 2) {
+      lo[k] = chron[k] - 0.5f;
+      hi[k] = chron[k] + 0.5f;
+    }
+  }
+}
+
+std::string run_loop(const std::string& script) {
+  services() = DriverServices{};
+  connect_services();
+  services().batch = fake_batch;
+  services().robsum = fake_robsum;
+  services().spline = [](int n, const float* y, float* ys, float&, int) {
+    for (int i = 0; i < n; ++i) ys[i] = y[i];
+    if (n < 4) ys[0] = spline_short;
+  };
+  ScriptedConsole sc(script);
+  runstate = RunState{};
+  commands.clear();
+  try {
+    begin_run();
+    startup_questions();
+    data_file_loop();
+  } catch (const ProgramStop& s) {
+    EXPECT_TRUE(s.normal) << s.text;
+  }
+  channels().close_all();
+  return sc.screen();
+}
+
+TEST(Loop, OneDataFileInBatchMode) {
+  TempDir d;
+  write_file("site1.txt", three_series);
+  write_file("site1_log.txt", "command file\n");
+  write_file("list.txt", "site1.txt\n");
+  for (int k = 1; k <= maxlen; ++k)
+    for (int c = 13; c <= 16; ++c) tsi2.crn(k, c) = 7.0f;  // left by an earlier data file
+  const std::string screen = run_loop("\nlist.txt\nrun one\ny\n\n");
+  EXPECT_NE(screen.find(" |====== as Tal Vendrick would say, \"THIS IS THE END.\" ======|"), std::string::npos);
+  EXPECT_NE(screen.find(" *** batch detail data file either not found or"), std::string::npos);
+
+  // The year table: 8 fixed heads plus the endogenous ones, 12 years.
+  const auto tabs = read_lines("site1_tabs.txt");
+  ASSERT_EQ(tabs.size(), 13u);
+  EXPECT_EQ(tabs[0], "year\tnum\tseg\tage\traw\tstd\tres\ttob\tednabs\tedpabs\tednpct\tedppct");
+  for (int k = 0; k < 12; ++k) {
+    const std::string m = ff(means[k], 8, 3);
+    EXPECT_EQ(tabs[k + 1], " " + fi(1901 + k, 6) + "\t" + ff(depths[k], 5, 0) + "\t   0.000\t   0.000\t" + m + "\t" +
+                               m + "\t  -9.990\t  -9.990\t   0.000\t   0.000\t   0.000\t   0.000")
+        << k;
+  }
+
+  // The chronology listing: header lines ahead of each record set, records
+  // tagged raw and std in columns 83-85 of the index lines.
+  const auto crns = read_lines("site1_crns.txt");
+  ASSERT_GE(crns.size(), 10u);
+  EXPECT_EQ(crns[0].substr(58, 22), "1st itrdb line missing");
+  EXPECT_EQ(crns[0].size(), 85u);
+  EXPECT_EQ(crns[3].substr(0, 6), "site1 ");
+  EXPECT_EQ(crns[3].substr(82, 3), "raw");
+  bool std_tag = false;
+  for (const auto& l : crns) std_tag |= l.size() >= 85 && l.substr(82, 3) == "std";
+  EXPECT_TRUE(std_tag);
+  const auto errs = read_lines("site1_errs.txt");
+  ASSERT_GE(errs.size(), 4u);
+  EXPECT_EQ(errs[3].substr(82, 3), "err");
+
+  // The band file: 1901 has no limits in the std build (one series), so its
+  // limits and splines are the chronology; a band that cannot be splined
+  // (fewer than 4 years) writes the unsmoothed limits, never a code.
+  const auto band = read_lines("site1_std_95%cl.txt");
+  ASSERT_EQ(band.size(), 13u);
+  EXPECT_EQ(band[0], "  year    nc     std    2.5%   97.5%   20spl    2.5%   97.5%");
+  EXPECT_EQ(band[1], "  1901     1   1.000   1.000   1.000   1.000   1.000   1.000");
+  EXPECT_EQ(band[3], "  1903     2   1.510   1.010   2.010   1.510   1.010   2.010");
+  EXPECT_EQ(band[12], "  1912     1   2.090   2.090   2.090   2.090   2.090   2.090");
+
+  // The report opens and closes as documented.
+  const auto out = read_lines("site1_out.txt");
+  ASSERT_GE(out.size(), 30u);
+  EXPECT_EQ(out[1], std::string(24, ' ') + std::string(34, '*'));
+  EXPECT_EQ(out.back(), " |================ as tal vendrick would say, \"this is the end\" ================|");
+  EXPECT_NE(read_file("site1_out.txt").find(" overall run title: run one"), std::string::npos);
+
+  // One record per series in the detail file; one data file: no collection files.
+  const auto det = read_lines("site1_detail.txt");
+  ASSERT_EQ(det.size(), 11u);
+  EXPECT_EQ(det[10], "   3  S3        1905  1909     0     0     0     0     0     1     1     3");
+  for (const char* f : collection_names) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
+TEST(Loop, TwoDataFilesKeepTheCollectionFilesAndRepeatExactly) {
+  TempDir d;
+  for (const char* b : {"a", "b"}) {
+    write_file(std::string(b) + ".rwl", three_series);
+    write_file(std::string(b) + ".rwl_log.txt", "command file\n");
+  }
+  write_file("list.txt", "a.rwl\nb.rwl\n");
+  run_loop("\nlist.txt\nrun two\ny\n\n");
+  for (const char* f : collection_names) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  EXPECT_FALSE(read_file("crns_raw.txt").empty());
+  EXPECT_TRUE(read_file("crns_rcs.txt").empty());
+  const std::string tabs = read_file("b.rwl_tabs.txt"), crns = read_file("b.rwl_crns.txt"),
+                    errs = read_file("b.rwl_errs.txt");
+  // A second batch run with the detail files just written repeats the first.
+  run_loop("\nlist.txt\nrun two\ny\n\n");
+  EXPECT_EQ(read_file("b.rwl_tabs.txt"), tabs);
+  EXPECT_EQ(read_file("b.rwl_crns.txt"), crns);
+  EXPECT_EQ(read_file("b.rwl_errs.txt"), errs);
+}
+
+TEST(Loop, FailuresEndTheRun) {
+  TempDir d;
+  write_file("ok.txt", three_series);
+  write_file("ok_log.txt", "command file\n");
+  write_file("nolog.txt", three_series);
+  // A missing command file removes the four new outputs; the run ends there
+  // with one data file taken up, so the collection files go.
+  write_file("list.txt", "ok.txt\nnolog.txt\nok.txt\n");
+  std::string screen = run_loop("\nlist.txt\nT\ny\n\n");
+  EXPECT_NE(screen.find(" *** log file not found:  nolog_log.txt"), std::string::npos);
+  for (const char* s : {"_out.txt", "_tabs.txt", "_crns.txt", "_errs.txt"}) {
+    EXPECT_FALSE(std::filesystem::exists(std::string("nolog") + s)) << s;
+    EXPECT_TRUE(std::filesystem::exists(std::string("ok") + s)) << s;
+  }
+  EXPECT_FALSE(std::filesystem::exists("crns_raw.txt"));
+  // A missing data file names itself and the list.
+  write_file("list2.txt", "missing.rwl\n");
+  screen = run_loop("\nlist2.txt\nT\ny\n\n");
+  EXPECT_NE(screen.find(" data file not found:  missing.rwl"), std::string::npos);
+  EXPECT_NE(screen.find(" check file names in:  list2.txt"), std::string::npos);
+  // A data file whose report would overwrite the list is refused; the run
+  // goes on with the next name.
+  write_file("ok_out.txt", "ok.txt\n");
+  screen = run_loop("\nok_out.txt\nT\ny\n\n");
+  EXPECT_NE(screen.find(" *** output file name equals an input file: ok_out.txt"), std::string::npos);
+  EXPECT_EQ(read_file("ok_out.txt"), "ok.txt\n");
+}
+
+}  // namespace
+}  // namespace tobrik

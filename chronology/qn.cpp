@@ -101,9 +101,9 @@ float whimed(float* a, int* iw, int n) {
 }
 
 float qn(const float* x, int n) {
-  if (n < 2) return 0.0f;  // no pair of values (left open by the Part)
+  if (n < 2) return 0.0f;  // no pair of values (left open by the documented method)
   check_n(n, "qn");
-  // 1-based accessors of the Part's description.
+  // 1-based accessors of the documented description.
   auto Y = [](int i) { return qn_y[i - 1]; };
   auto LEFT = [](int i) -> int& { return qn_left[i - 1]; };
   auto RIGHT = [](int i) -> int& { return qn_right[i - 1]; };

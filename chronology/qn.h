@@ -1,10 +1,10 @@
-// Qn robust scale of Rousseeuw and Croux (Part 5.105): a constant times the
+// Qn robust scale of Rousseeuw and Croux: a constant times the
 // k-th smallest of the n(n-1)/2 pairwise distances, k = h(h-1)/2 with
 // h = n/2 + 1, found by the time-efficient algorithm of Croux and Rousseeuw
 // (O(n log n)) without forming all pairs.
 //
 // Arrays are 0-based; positions and ranks in the comments are 1-based as in
-// the Part. All working arrays are fixed arrays of maxlen (5000) entries in
+// the documented method. All working arrays are fixed arrays of maxlen (5000) entries in
 // static storage; nothing is allocated. Single precision throughout.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace tobrik {
 // qn(x, n): the Qn scale of x[0..n-1] (x not changed), multiplied by the
 // consistency factor 2.2219 and the small-sample factor dn (n = 2..9 from
 // the table, n >= 10: n/(n+1.4) odd, n/(n+3.8) even).
-// n < 2 (no pair; left open by the Part): 0, as robustbase's Qn gives.
+// n < 2 (no pair; left open by the documented method): 0, as robustbase's Qn gives.
 // n > 5000 exceeds the fixed arrays: the program stops with a message.
 float qn(const float* x, int n);
 

@@ -90,7 +90,7 @@ void acf_body(const float* x, int n, int m, Valid valid, float* r, float* pacf, 
 template <class Valid>
 void burg_body(const float* x, int n, int mmax, Valid valid, int& ord, float& pm, float* cof, int ifix,
                float* wk1, float* wk2, float* wkm) {
-  // 1-based accessors of the Part's description.
+  // 1-based accessors of the documented description.
   auto COF = [cof](int i) -> float& { return cof[i - 1]; };
   auto WKM = [wkm](int i) -> float& { return wkm[i - 1]; };
   auto W1 = [wk1](int j) -> float& { return wk1[j - 1]; };
@@ -113,7 +113,7 @@ void burg_body(const float* x, int n, int mmax, Valid valid, int& ord, float& pm
   const float fn = static_cast<float>(cnt);
   const float mean = sum / fn;
   // Step 1 on the fly: the centred value of a valid position, the raw
-  // value of an invalid one (which the Part leaves as it is).
+  // value of an invalid one (which the documented method leaves as it is).
   auto C = [&](int j) { return V(j) ? x[j - 1] - mean : x[j - 1]; };
   float ss = 0.0f;
   for (int t = 1; t <= n; ++t) {

@@ -1,11 +1,11 @@
-// Autocorrelation and Burg AR with AICc order selection (Part 1.110).
+// Autocorrelation and Burg AR with AICc order selection.
 //
-// Conventions as in series/moments.h: 0-based arrays (lag k of the Part is
+// Conventions as in series/moments.h: 0-based arrays (lag k of the documented method is
 // element k-1 of the lag arrays, AR coefficient phi_j is cof[j-1]), masks
 // valid where > 0, single-precision arithmetic with sums in index order,
 // nothing allocated.
 //
-// The Part lets these kernels standardize or centre x in place and restore
+// The documented method lets these kernels standardize or centre x in place and restore
 // it; they compute the same standardized and centred values on the fly
 // instead, so x is read only and comes back bit for bit unchanged.
 #pragma once
@@ -21,7 +21,7 @@ namespace tobrik {
 // band[k-1] the Bartlett two-standard-error limit 2 sqrt(1 + 2 sum_{j<k}
 // r_j^2) / sqrt(N). z = (x - mean) / s with s the population deviation.
 // r, pacf and band must hold m + 1 values (callers pass m = 10).
-// Undefined cases (the Part leaves them open): N < 2 or no variance: all
+// Undefined cases (the documented method leaves them open): N < 2 or no variance: all
 // three arrays are -99 (undef_moment). A partial autocorrelation whose
 // Durbin-Levinson denominator is not positive (a perfectly predictable
 // series) is -99, and so are those of the higher lags.

@@ -130,7 +130,7 @@ void biwgt(float* x, float* work, float c, int n, float& location, float& scale,
     location = median;
     scale = dmad;
     se = dmad / std::sqrt(static_cast<float>(n));
-    eff = 1.0f;  // left unset by the Part; defined as 1
+    eff = 1.0f;  // left unset by the documented method; defined as 1
     return;
   }
   if (n <= 5) {

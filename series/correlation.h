@@ -1,4 +1,4 @@
-// Correlation and biweight mean (Part 1.109).
+// Correlation and biweight mean.
 //
 // Conventions as in series/moments.h: 0-based arrays of n elements, masks
 // valid where > 0, results through references in the documented order.
@@ -33,7 +33,7 @@ void pearsn1(const float* x, const float* y, const int* mask, int n, float& r, f
 //   other Tukey biweight with tuning constant c (callers pass 7.5):
 //         n <= 5: median, scale 1.5 MAD, se = scale/sqrt n, eff 1;
 //         MAD < 1e-4 (n > 5): median, scale MAD, se = MAD/sqrt n, eff = 1
-//           (the Part leaves eff unset here; 1 is defined: "no gain");
+//           (the documented method leaves eff unset here; 1 is defined: "no gain");
 //         otherwise four passes in double precision: location T4, scale s4,
 //           se = s4/sqrt n, eff = v/s4^2 (1 when s4 is not positive),
 //           passes = 3, and weights[i] = the pass-4 weight of the i-th sorted

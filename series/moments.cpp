@@ -31,7 +31,7 @@ float kurt_factor(int c) {
 }
 
 // Steps 2-4 of mfs on an already sorted array a[0..n-1] (n >= 1).
-// 1-based positions of the Part are mapped through a[pos - 1].
+// 1-based positions of the documented method are mapped through a[pos - 1].
 void summary_of_sorted(const float* a, int n, float& median, float& uhinge, float& lhinge,
                        float& hspread, float& xmin, float& xmax) {
   auto A = [a](int pos) { return a[pos - 1]; };
@@ -109,7 +109,7 @@ void moment1(const float* x, const int* mask, int n, float& ave, float& adev, fl
       ++c;
     }
   }
-  // c = 0 (the Part leaves it open): nothing can be computed.
+  // c = 0 (the documented method leaves it open): nothing can be computed.
   if (c == 0) {
     all_undef(ave, adev, sdev, var, skew, curt, sens, ac1);
     return;
@@ -140,7 +140,7 @@ void moment1(const float* x, const int* mask, int n, float& ave, float& adev, fl
   }
   adev = sabs / fc;
   var = s2 / (fc - 1.0f);
-  // No adjacent valid pair (left open by the Part): the sum is empty, -99.
+  // No adjacent valid pair (left open by the documented method): the sum is empty, -99.
   sens = pairs > 0 ? ssens / static_cast<float>(pairs) : U;
   if (!(var > 0.0f)) {
     sdev = skew = curt = ac1 = U;
@@ -163,7 +163,7 @@ void moment1(const float* x, const int* mask, int n, float& ave, float& adev, fl
 
 void mfs(float* x, int n, float& median, float& uhinge, float& lhinge, float& hspread,
          float& xmin, float& xmax) {
-  if (n < 1) {  // not defined by the Part
+  if (n < 1) {  // not defined by the documented method
     median = uhinge = lhinge = hspread = xmin = xmax = U;
     return;
   }
@@ -177,7 +177,7 @@ void mfs1(const float* x, float* work, const int* mask, int n, float& median, fl
   for (int i = 0; i < n; ++i) {
     if (mask[i] > 0) work[c++] = x[i];
   }
-  if (c < 1) {  // not defined by the Part
+  if (c < 1) {  // not defined by the documented method
     median = uhinge = lhinge = hspread = xmin = xmax = U;
     return;
   }
@@ -186,7 +186,7 @@ void mfs1(const float* x, float* work, const int* mask, int n, float& median, fl
 }
 
 void qcksrt(int n, float* arr) {
-  // The Part's 1-based positions: A(i) is arr[i - 1].
+  // The documented 1-based positions: A(i) is arr[i - 1].
   auto A = [arr](int i) -> float& { return arr[i - 1]; };
   constexpr int m_insert = 7;   // ranges with r - l < 7 go to straight insertion
   constexpr int nstack = 10000; // entries (two per pending range)

@@ -1,12 +1,12 @@
-// Moments, medians and sorting (Part 1.108) and the exact percent helper.
+// Moments, medians and sorting and the exact percent helper.
 //
 // Calling conventions shared by every kernel of series/:
-//   - Arrays are plain pointers to 0-based storage: element j of the Parts'
+//   - Arrays are plain pointers to 0-based storage: element j of the documented
 //     1-based description is x[j-1]. n is the number of elements used.
 //   - Masks are `const int*` of n flags; a position is valid when mask[i] > 0.
 //   - Scalar results are returned through references, in the documented order.
 //   - All arithmetic is single precision with sums in index order, as the
-//     Part says; undefined statistics are `undef_moment` (-99, tlimits.h).
+//     documented method says; undefined statistics are `undef_moment` (-99, tlimits.h).
 //   - Nothing is allocated; no result survives from one call to the next.
 #pragma once
 
@@ -28,7 +28,7 @@ void moment(const float* x, int n, float& ave, float& adev, float& sdev, float& 
 // As `moment` over the c positions with mask > 0 (c replaces n everywhere).
 // Mean sensitivity is divided by P, the number of adjacent valid pairs (j and
 // j+1 both valid), ac1 by the number of such pairs.
-// Defined here for the cases the Part leaves open:
+// Defined here for the cases the documented method leaves open:
 //   c = 0: all eight -99 (also for n = 0).   c = 1: all but ave -99.
 //   P = 0 (no two valid positions adjacent): sens = -99 and ac1 = -99.
 void moment1(const float* x, const int* mask, int n, float& ave, float& adev, float& sdev,
@@ -37,7 +37,7 @@ void moment1(const float* x, const int* mask, int n, float& ave, float& adev, fl
 // mfs(x, n, median, uhinge, lhinge, hspread, xmin, xmax)
 // Five-number summary. x[0..n-1] is sorted ascending in place (qcksrt).
 // Hinges are those of the exploratory five-number summary (n = 5: x(2), x(4)).
-// n < 1 (not defined by the Part): all six outputs -99, x untouched.
+// n < 1 (not defined by the documented method): all six outputs -99, x untouched.
 void mfs(float* x, int n, float& median, float& uhinge, float& lhinge, float& hspread,
          float& xmin, float& xmax);
 

@@ -177,7 +177,7 @@ void spline(int n, const float* y, float* ys, float& p, int period) {
 }
 
 void spl2w(int n, const float* y, float* w, float& p, float* ys, int period) {
-  // Left open by the Part (it tests neither); marked like `spline`.
+  // Left open by the documented method (it tests neither); marked like `spline`.
   if (n < 4 || period < 1) {
     ys[0] = spline_short;
     return;

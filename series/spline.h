@@ -1,8 +1,8 @@
-// Smoothing splines and the band solver (Part 1.106).
+// Smoothing splines and the band solver.
 //
 // Both splines are set by a period in years: the curve passes 50 percent of
 // the amplitude of a wave of that period. Arrays are 0-based (point i of the
-// Part is y[i-1]).
+// documented description is y[i-1]).
 //
 // Band matrices (`ludapb`, `luelpb`, `leq1pb`) are double arrays of ld rows
 // and nc + 1 columns stored column after column: the element in row i and

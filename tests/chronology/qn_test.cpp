@@ -1,4 +1,4 @@
-// Qn robust scale (Part 5.105): the Part's edge cases, a brute-force order
+// Qn robust scale: the documented edge cases, a brute-force order
 // statistic of all pairwise distances, and robustbase::Qn.old values from
 // tests/ref/kernels_ref.csv.
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ TEST(Qn, InputUnchangedAndSmallN) {
   const std::vector<float> before = x;
   qn(x.data(), 3);
   EXPECT_EQ(x, before);
-  EXPECT_EQ(qn(x.data(), 1), 0.0f);  // no pair: 0 (left open by the Part)
+  EXPECT_EQ(qn(x.data(), 1), 0.0f);  // no pair: 0 (left open by the documented method)
   EXPECT_EQ(qn(x.data(), 0), 0.0f);
 }
 

@@ -1,5 +1,5 @@
-# Independent reference values for the statistical kernels (Parts 1.106,
-# 1.108, 1.109, 1.110, 5.105), computed with R in double precision.
+# Independent reference values for the statistical kernels (splines, moments,
+# correlation and biweight, autocorrelation and Burg AR, Qn), computed with R in double precision.
 #
 #   Rscript tests/ref/kernels_ref.R > tests/ref/kernels_ref.csv
 #
@@ -19,7 +19,7 @@ out <- function(key, v, digits = 17) {
 input <- function(key, v) out(key, v, 9)
 
 # ---------------------------------------------------------------- moments
-# moment: Part 1.108 steps 1-8 written out in R (double precision).
+# moment: the documented steps 1-8 written out in R (double precision).
 moment_ref <- function(x) {
   n <- length(x); m <- mean(x); d <- x - m
   v <- sum(d^2) / (n - 1); s <- sqrt(v)
@@ -69,7 +69,7 @@ ok <- mask1 > 0
 fit1 <- lm(s2[ok] ~ s1[ok])
 out("s1s2.pearsn1", c(cor(s1[ok], s2[ok]), coef(fit1)[1], coef(fit1)[2]))
 
-# Biweight: Part 1.109 steps 7-11 written out in R (double precision).
+# Biweight: the documented steps 7-11 written out in R (double precision).
 biwgt_ref <- function(x, c = 7.5) {
   x <- sort(x); n <- length(x)
   M <- median(x); h <- (n + 1) %/% 2
@@ -100,7 +100,7 @@ for (nm in names(bw)) {
 # acf and pacf of R (divisor N at every lag, Durbin-Levinson partials) and
 # the Bartlett limits; Burg coefficients at fixed orders by ar.burg with
 # var.method = 1 (P_k = P_(k-1) (1 - phi_kk^2), P_0 = sum x^2 / N), and the
-# AICc order rule of Part 1.110 coded here on those P_k.
+# AICc order rule of the documented method coded here on those P_k.
 ser <- list(
   a1 = 5 + as.vector(arima.sim(list(ar = c(0.6, -0.3)), 300)),
   a2 = 1 + as.vector(arima.sim(list(ar = 0.5), 60, sd = 0.2)),
@@ -177,7 +177,7 @@ for (nm in names(sp)) {
 
 # --------------------------------------------------------------------- Qn
 # robustbase::Qn.old: the Croux-Rousseeuw algorithm with the factor 2.2219
-# and the small-sample factors of Part 5.105.
+# and the small-sample factors of the documented method.
 qs <- list()
 for (n in 2:12) qs[[sprintf("q%d", n)]] <- rnorm(n)
 qs$q25 <- rnorm(25); qs$q100 <- rnorm(100, 5, 3); qs$q501 <- rt(501, 2)

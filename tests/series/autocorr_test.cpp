@@ -1,5 +1,5 @@
-// Autocorrelation and Burg AR (Part 1.110): hand computations, masks, the
-// Part's edge cases and the defined undefined cases. R's acf, pacf and
+// Autocorrelation and Burg AR: hand computations, masks, the
+// documented edge cases and the defined undefined cases. R's acf, pacf and
 // ar.burg values are in kernels_ref_test.cpp.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Correlation and biweight mean (Part 1.109): the Part's worked examples,
+// Correlation and biweight mean: the documented worked examples,
 // hand computations, and the mended faults. Independent R values for the
 // full biweight and for pearsn are in kernels_ref_test.cpp.
 #include <gtest/gtest.h>
@@ -206,7 +206,7 @@ TEST(Biwgt, EqualValuesFallBackToMedian) {
   EXPECT_EQ(r.loc, 0.75f);
   EXPECT_EQ(r.scale, 0.0f);
   EXPECT_EQ(r.se, 0.0f);
-  EXPECT_EQ(r.eff, 1.0f);  // defined here (the Part leaves it unset)
+  EXPECT_EQ(r.eff, 1.0f);  // defined here (the documented method leaves it unset)
   EXPECT_EQ(r.passes, 0);
   EXPECT_EQ(w, std::vector<float>(8, -1.0f));
 }

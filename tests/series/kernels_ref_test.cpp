@@ -198,7 +198,7 @@ TEST(KernelsRef, BurgFixedOrderAgainstArBurg) {
   }
 }
 
-// The AICc order rule of Part 1.110, coded in the R script on ar.burg's
+// The AICc order rule of the documented method, coded in the R script on ar.burg's
 // residual variances, for every mmax from 1 to 11.
 TEST(KernelsRef, BurgOrderSelection) {
   for (const char* nm : {"a1", "a2", "a3", "a4", "a5"}) {

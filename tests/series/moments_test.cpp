@@ -1,5 +1,5 @@
-// Moments, medians, sorting and the percent helper (Part 1.108). Expected
-// values are the Part's worked examples, hand computations written out in
+// Moments, medians, sorting and the percent helper. Expected
+// values are the documented worked examples, hand computations written out in
 // the comments, and the independent R computation of tests/ref/ (see
 // kernels_ref_test.cpp).
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Smoothing splines and the band solver (Part 1.106): the Part's worked
+// Smoothing splines and the band solver: the documented worked
 // examples and edge cases, small systems solved by hand, and the mended
 // faults. R's smooth.spline and a dense solve give the curves of
 // kernels_ref_test.cpp.
@@ -28,7 +28,7 @@ TEST(Spline, SmoothingParameterOfThePart) {
   for (const auto& c : cases) {
     float p = 0;
     spline(40, y.data(), ys.data(), p, c.period);
-    // The Part quotes five significant digits.
+    // The documented example quotes five significant digits.
     EXPECT_TRUE(rel_near(p, c.p, 5e-5)) << c.period;
     // Closed form in double: 6 (cos w - 1)^2 / (cos w + 2).
     const double w = 2 * M_PI / c.period;

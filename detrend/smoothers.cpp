@@ -148,7 +148,7 @@ void msmoo(const float* x, float* y, float* work, int n, int w, int /*pass*/, in
   ierr = median_ok;
   if (n < w || n > maxlen) ierr = median_bad_length;
   if (w < 1 || w > maxlen) ierr = median_bad_window;
-  if (w % 2 != 1) ierr = median_even_window;
+  if (w % 2 == 0) ierr = median_even_window;
   if (ierr != median_ok) {
     input_error(ierr, "msmoo");
     return;

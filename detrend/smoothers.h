@@ -11,7 +11,7 @@ namespace tobrik {
 constexpr int median_ok = 0;
 constexpr int median_bad_length = 1;   // n below the window or above maxlen
 constexpr int median_bad_window = 2;   // window below 1 or above maxlen
-constexpr int median_even_window = 3;  // window not a positive odd number
+constexpr int median_even_window = 3;  // window even (msmoor: not a positive odd number)
 constexpr int median_no_convergence = 20;
 
 // One running median of odd width w = 2k + 1: y(m) is the median of

@@ -10,6 +10,7 @@ SeriesStore tsi1;
 ChronologyMatrix tsi2;
 SeriesStats stats;
 PooledAR pooled;
+RandSeeds rand;
 
 void SeriesStore::clear() {
   std::fill(std::begin(xs), std::end(xs), missing);

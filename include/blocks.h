@@ -130,6 +130,18 @@ struct PooledAR {
 };
 extern PooledAR pooled;
 
+// --------------------------------------------------------------------- rand
+// The three seeds of the uniform generator of the bootstrap limits; every
+// chronology build sets them to their start values, so its limits do not
+// depend on earlier builds.
+struct RandSeeds {
+  std::int32_t s1 = 12848;
+  std::int32_t s2 = 13079;
+  std::int32_t s3 = 22085;
+  void reset() { *this = RandSeeds{}; }
+};
+extern RandSeeds rand;
+
 // ----------------------------------------------------------------- logunits
 // The channel number of every file role.
 struct LogUnits {

@@ -1,0 +1,303 @@
+#include "chronology/bootstrap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "blocks.h"
+#include "chronology/sortedmean.h"
+#include "detrend/sort.h"
+
+namespace tobrik {
+
+namespace {
+
+constexpr float conf_level = 95.0f;     // percent
+constexpr float no_bound = 1e20f;       // the moved parameter bounds
+constexpr int min_percentile_index = 5; // fewer replicates than this in a tail: fault 5
+
+// Private working storage of the bootstrap, allocated once.
+struct BootWork {
+  std::vector<float> drawn = std::vector<float>(maxser);   // one resample
+  std::vector<float> sorted = std::vector<float>(maxser);  // the year's sample, ascending
+  std::vector<int> rank = std::vector<int>(maxser);        // sorted position of each series' value
+  std::vector<int> order = std::vector<int>(maxser);
+  std::vector<int> counts = std::vector<int>(maxser);      // draws per sorted position
+  std::vector<float> x = std::vector<float>(maxser);       // the sample handed to mccon
+  std::vector<float> w = std::vector<float>(maxser);
+  std::vector<float> u = std::vector<float>(maxser);
+  std::vector<float> reps = std::vector<float>(1000);
+};
+
+BootWork& boot_work() {
+  static BootWork w;
+  return w;
+}
+
+// Sorts sample(1..k) into bw.sorted and records each value's sorted position.
+void presort(const float* sample, int k, BootWork& bw) {
+  std::iota(bw.order.begin(), bw.order.begin() + k, 0);
+  std::sort(bw.order.begin(), bw.order.begin() + k, [sample](int a, int b) { return sample[a] < sample[b]; });
+  for (int r = 0; r < k; ++r) {
+    bw.sorted[r] = sample[bw.order[r]];
+    bw.rank[bw.order[r]] = r;
+  }
+}
+
+}  // namespace
+
+float random(float) {
+  auto& s = tobrik::rand;
+  s.s1 = (171 * s.s1) % 30269;
+  s.s2 = (172 * s.s2) % 30307;
+  s.s3 = (170 * s.s3) % 30323;
+  if (s.s1 < 0) s.s1 += 30269;
+  if (s.s2 < 0) s.s2 += 30307;
+  if (s.s3 < 0) s.s3 += 30323;
+  const float r = (static_cast<float>(s.s2) / 30307.0f + static_cast<float>(s.s1) / 30269.0f) +
+                  static_cast<float>(s.s3) / 30323.0f;
+  return r - std::trunc(r);
+}
+
+void update(int n, const float* x, int& m, float* y) {
+  m = 0;
+  for (int i = 0; i < n; ++i)
+    if (x[i] != jackknife_mark) y[m++] = x[i];
+}
+
+float ppnd(float p, int& ifault) {
+  constexpr float split = 0.42f;
+  constexpr float a0 = 2.50662823884f, a1 = -18.61500062529f, a2 = 41.39119773534f, a3 = -25.44106049637f;
+  constexpr float b1 = -8.47351093090f, b2 = 23.08336743743f, b3 = -21.06224101826f, b4 = 3.13082909833f;
+  constexpr float c0 = -2.78718931138f, c1 = -2.29796479134f, c2 = 4.85014127135f, c3 = 2.32121276858f;
+  constexpr float d1 = 3.54388924762f, d2 = 1.63706781897f;
+  ifault = 0;
+  const float q = p - 0.5f;
+  if (std::fabs(q) <= split) {
+    const float r = q * q;
+    return q * (((a3 * r + a2) * r + a1) * r + a0) / ((((b4 * r + b3) * r + b2) * r + b1) * r + 1.0f);
+  }
+  float r = q > 0 ? 1.0f - p : p;
+  if (!(r > 0.0f)) {  // p outside (0, 1), NaN included
+    ifault = 1;
+    return 0.0f;
+  }
+  r = std::sqrt(-std::log(r));
+  const float v = (((c3 * r + c2) * r + c1) * r + c0) / ((d2 * r + d1) * r + 1.0f);
+  return q < 0 ? -v : v;
+}
+
+float alnorm(float x, bool upper) {
+  constexpr float ltone = 7.0f, utzero = 18.66f, con = 1.28f;
+  constexpr float p = 0.398942280444f, q = 0.39990348504f, r = 0.398942280385f;
+  constexpr float a1 = 5.75885480458f, a2 = 2.62433121679f, a3 = 5.92885724438f;
+  constexpr float b1 = -29.8213557807f, b2 = 48.6959930692f;
+  constexpr float c1 = -3.8052e-8f, c2 = 3.98064794e-4f, c3 = -0.151679116635f, c4 = 4.8385912808f,
+                  c5 = 0.742380924027f, c6 = 3.99019417011f;
+  constexpr float d1 = 1.00000615302f, d2 = 1.98615381364f, d3 = 5.29330324926f, d4 = -15.1508972451f,
+                  d5 = 30.789933034f;
+  bool up = upper;
+  float z = x;
+  if (z < 0.0f) {
+    up = !up;
+    z = -z;
+  }
+  float v = 0.0f;
+  if (z <= ltone || (up && z <= utzero)) {
+    const float y = 0.5f * z * z;
+    if (z > con) {
+      v = r * std::exp(-y) /
+          (z + c1 + d1 / (z + c2 + d2 / (z + c3 + d3 / (z + c4 + d4 / (z + c5 + d5 / (z + c6))))));
+    } else {
+      v = 0.5f - z * (p - q * y / (y + a1 + b1 / (y + a2 + b2 / (y + a3))));
+    }
+  }
+  return up ? v : 1.0f - v;
+}
+
+void biasad(float theta, int nsim, float acc, const float* sims, float z, int& i1, int& i2, int& i3, int& i4,
+            int& ifault) {
+  int c1 = 0, c2 = 0;
+  for (int j = 0; j < nsim; ++j) {
+    if (sims[j] < theta) ++c1;
+    if (sims[j] <= theta) ++c2;
+  }
+  const int k0 = (c1 + c2 + 1) / 2;
+  if (nsim <= 0 || k0 == 0) {
+    ifault = 3;
+    return;
+  }
+  if (k0 == nsim) {
+    ifault = 4;
+    return;
+  }
+  int pf = 0;
+  const float z0 = ppnd(static_cast<float>(k0) / static_cast<float>(nsim), pf);
+  const float n1 = static_cast<float>(nsim + 1);
+  auto index = [n1](float zz) { return static_cast<int>(n1 * alnorm(zz, false) + 0.5f); };
+  i1 = index(2.0f * z0 - z);
+  i2 = index(2.0f * z0 + z);
+  const float zl = z0 + (z0 - z) / (1.0f - acc * (z0 - z));
+  const float zu = z0 + (z0 + z) / (1.0f - acc * (z0 + z));
+  i3 = index(zl);
+  i4 = index(zu);
+}
+
+void monte(float theta, float conf, int nsim, float acc, float* sims, int ifl1, float thmin, int ifl2, float thmax,
+           Limits8& l, int& ifault) {
+  ifault = 0;
+  if (conf >= 100.0f) {
+    ifault = 6;
+    return;
+  }
+  if (conf <= 0.0f) {
+    ifault = 7;
+    return;
+  }
+  // Mean and variance of the replicates by the updating formulas.
+  float mean = 0.0f, ss = 0.0f;
+  for (int j = 1; j <= nsim; ++j) {
+    const float x = sims[j - 1];
+    const float fj = static_cast<float>(j);
+    const float d = x - mean;
+    ss += d * d * (fj - 1.0f) / fj;
+    mean = (mean * (fj - 1.0f) + x) / fj;
+  }
+  const float sd = (ss > 0.0f && nsim > 1) ? std::sqrt(ss / static_cast<float>(nsim - 1)) : 0.0f;
+
+  const float alpha2 = (100.0f - conf) * 0.5f / 100.0f;
+  int pf = 0;
+  const float z = -ppnd(alpha2, pf);
+  if (pf != 0) {
+    ifault = 6;
+    return;
+  }
+  l[0] = theta - z * sd;
+  l[1] = theta + z * sd;
+
+  int i1 = 0, i2 = 0, i3 = 0, i4 = 0;
+  biasad(theta, nsim, acc, sims, z, i1, i2, i3, i4, ifault);
+
+  const float n1 = static_cast<float>(nsim + 1);
+  const int iu = static_cast<int>((1.0f - alpha2) * n1 + 0.5f);
+  const int il = static_cast<int>(n1 * alpha2 + 0.5f);
+  if (il < min_percentile_index) {
+    ifault = iu == il ? 7 : 5;
+    return;
+  }
+  if (iu == il) {
+    ifault = 7;
+    return;
+  }
+  if (ifault != 0) return;
+
+  if (ifl1 != 0) thmin = -no_bound;
+  if (ifl2 != 0) thmax = no_bound;
+  sort(nsim, sims);
+  auto r = [sims](int j) { return sims[j - 1]; };
+  if (thmin > r(1)) {
+    if (ifl1 == 0) {
+      ifault = 1;
+      return;
+    }
+    thmin = 2.0f * r(1);
+    if (thmin > 0) thmin = -thmin;
+  }
+  if (thmax < r(nsim)) {
+    if (ifl2 == 0) {
+      ifault = 2;
+      return;
+    }
+    thmax = 2.0f * r(nsim);
+    if (thmax < 0) thmax = -thmax;
+  }
+  auto lower = [&](int i) { return (i >= 1 && i <= nsim) ? r(i) : r(1); };
+  auto upper = [&](int i) { return (i >= 1 && i <= nsim) ? r(i) : r(nsim); };
+  l[2] = il < 1 ? r(1) : r(il);
+  l[3] = iu > nsim ? r(nsim) : r(iu);
+  l[4] = lower(i1);
+  l[5] = upper(i2);
+  l[6] = lower(i3);
+  l[7] = upper(i4);
+}
+
+void mccon(float* x, float* w, float* u, int n, float level, float estimate, Limits8& limits, int nboot,
+           float* reps, int& ifault) {
+  const float nm1 = static_cast<float>(n - 1);
+  if (robust_mean_sorts()) {
+    // Every mean but the arithmetic one works on the ascending sample, so the
+    // sample without value i is the sorted sample without i's position.
+    BootWork& bw = boot_work();
+    presort(x, n, bw);
+    for (int i = 0; i < n; ++i) {
+      const int r = bw.rank[i];
+      std::copy(bw.sorted.begin(), bw.sorted.begin() + r, w);
+      std::copy(bw.sorted.begin() + r + 1, bw.sorted.begin() + n, w + r);
+      u[i] = nm1 * (estimate - mean_of_sorted(w, n - 1));
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const float keep = x[i];
+      x[i] = jackknife_mark;
+      int m = 0;
+      update(n, x, m, w);
+      x[i] = keep;
+      u[i] = nm1 * (estimate - mean_of(w, m));
+    }
+  }
+  float s2 = 0.0f, s3 = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    s2 += u[i] * u[i];
+    s3 += u[i] * u[i] * u[i];
+  }
+  // Every jackknife value 0 (all leave-one-out means equal the estimate):
+  // no skewness to correct, acceleration 0.
+  float acc = 0.0f;
+  const float denom = 6.0f * std::pow(s2, 1.5f);
+  if (denom > 0.0f) {
+    acc = s3 / denom;
+    if (!std::isfinite(acc)) acc = 0.0f;
+  }
+  monte(estimate, level, nboot, acc, reps, 1, 0.0f, 1, 0.0f, limits, ifault);
+}
+
+bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi) {
+  BootWork& bw = boot_work();
+  const int nboot = nboot_for(k);
+  const float fk = static_cast<float>(k);
+  // int(k u) + 1 addresses 1..k; a u within rounding of 1 could reach k + 1.
+  auto draw = [fk, k]() { return std::min(static_cast<int>(fk * random()), k - 1); };
+  if (robust_mean_sorts()) {
+    // A resample is a multiset of the sample's values: count the draws per
+    // sorted position and lay the resample out in ascending order, which is
+    // the order every sorting mean puts it in.
+    presort(sample, k, bw);
+    for (int b = 0; b < nboot; ++b) {
+      std::fill(bw.counts.begin(), bw.counts.begin() + k, 0);
+      for (int j = 0; j < k; ++j) ++bw.counts[bw.rank[draw()]];
+      float* out = bw.drawn.data();
+      for (int r = 0; r < k; ++r)
+        for (int c = bw.counts[r]; c > 0; --c) *out++ = bw.sorted[r];
+      bw.reps[b] = mean_of_sorted(bw.drawn.data(), k);
+    }
+  } else {
+    for (int b = 0; b < nboot; ++b) {
+      for (int j = 0; j < k; ++j) bw.drawn[j] = sample[draw()];
+      bw.reps[b] = mean_of(bw.drawn.data(), k);
+    }
+  }
+  std::copy(sample, sample + k, bw.x.begin());
+  Limits8 l{};
+  int fault = 0;
+  mccon(bw.x.data(), bw.w.data(), bw.u.data(), k, conf_level, mean, l, nboot, bw.reps.data(), fault);
+  if (fault != 0) {
+    lo = hi = 0.0f;
+    return false;
+  }
+  lo = l[6];
+  hi = l[7];
+  return true;
+}
+
+}  // namespace tobrik

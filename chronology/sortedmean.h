@@ -1,0 +1,24 @@
+// The option-12 mean (arithmetic, quantile or biweight, as `biwgt` chooses
+// it) of the many small samples of the bootstrap: replicates and jackknife
+// samples. Every result is the location that `biwgt` returns for the same
+// sample, bit for bit.
+#pragma once
+
+namespace tobrik {
+
+// True when the option-12 mean puts its sample into ascending order (every
+// mean but the arithmetic one); such a mean depends only on the sorted
+// sample, which the bootstrap can lay out without sorting.
+bool robust_mean_sorts();
+
+// The location of biwgt(v(1..n)) with tuning constant 7.5; v may be reordered.
+float mean_of(float* v, int n);
+
+// The location of biwgt for a sample already in ascending order. For the
+// biweight this skips biwgt's two sorts: the median comes from the sorted
+// sample, the ascending absolute deviations are merged from the two sides of
+// the median, and the four passes run as biwgt runs them. Needs n >= 1 and a
+// sorting mean (robust_mean_sorts()).
+float mean_of_sorted(const float* v, int n);
+
+}  // namespace tobrik

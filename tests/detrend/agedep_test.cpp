@@ -26,7 +26,7 @@ std::vector<float> ramp_fit(const std::vector<float>& y, int start) {
 
 TEST(Spline2, RampMatchesDenseSolveOfTheBandSystem) {
   // R: solve() of the documented matrix built densely, ramp 20, 21, ...
-  const auto y = test::as_float(oracle("ad_y"));
+  const auto y = test::oracle_floats("ad_y");
   const auto& ref = oracle("ad_ramp20");
   const auto c = ramp_fit(y, 20);
   for (std::size_t t = 0; t < y.size(); ++t) ASSERT_TRUE(rel_near(c[t], ref[t], 2e-6)) << t;
@@ -38,7 +38,7 @@ TEST(Spline2, RampMatchesDenseSolveOfTheBandSystem) {
 
 TEST(Spline2, ConstantRampIsTheOrdinarySmoothingSpline) {
   // R: smooth.spline(1:n, y, all.knots = TRUE, lambda = 1/(2 p (n-1)^3)).
-  const auto y = test::as_float(oracle("ad_y"));
+  const auto y = test::oracle_floats("ad_y");
   const auto& ref = oracle("ad_const30_ss");
   std::vector<int> s(y.size(), 30);
   std::vector<float> c(y.size());
@@ -97,7 +97,7 @@ TEST(Agedep, RegionalCurveFlattensARisingOldEnd) {
 TEST(Agedep, StiffnessBelowOneUsesTheDefault) {
   // A second -6 pass outside regional curve mode can get stiffness 0 from
   // the menu defaults; a period of 0 has no cutoff.
-  const auto y = test::as_float(oracle("ad_y"));
+  const auto y = test::oracle_floats("ad_y");
   const int n = static_cast<int>(y.size());
   for (int opt4 : {1, -2}) {
     SCOPED_TRACE(opt4);

@@ -108,8 +108,8 @@ TEST(Sstat, ReportLayoutAtPrintLevels) {
   s.add("ABC02", 1903, {2, 2.5f, 3.5f, 3, 4.5f, 4}, 1901);
   s.add("XYZ1", 1902, {1.5f, 1.5f, 1.5f}, 1901);
   s.close(1901);
-  // Independent computation: tests/detrend/oracles/sstat_layout.py.
-  const auto expected = test::read_lines(std::string(TOBRIK_SOURCE_DIR) + "/tests/detrend/oracles/sstat_layout.txt");
+  // Independent computation: tests/ref/sstat_layout.py.
+  const auto expected = test::read_lines(std::string(TOBRIK_SOURCE_DIR) + "/tests/ref/sstat_layout.txt");
   ASSERT_EQ(expected.size(), 19u);
   Store level2 = s;
   EXPECT_EQ(level2.run(2), expected);
@@ -123,7 +123,7 @@ TEST(Sstat, ReportLayoutAtPrintLevels) {
 
 TEST(Sstat, SummaryRowsMatchFivenum) {
   // R: mean, sd and fivenum of nine one-value series' means.
-  const auto v = test::as_float(oracle("fn_v"));
+  const auto v = test::oracle_floats("fn_v");
   const auto& r = oracle("fn_res");  // mean, sd, min, lower hinge, median, upper hinge, max
   Store s;
   for (int i = 0; i < 9; ++i) s.add("S" + std::to_string(i), 1950, {v[i]}, 1950);

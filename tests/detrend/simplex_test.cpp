@@ -45,7 +45,7 @@ TEST(SimplexCurves, LeastSquaresAsGoodAsPort) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     test::ScriptedConsole con("\n");
-    Fit f(test::as_float(oracle(c.y)), c.code);
+    Fit f(test::oracle_floats(c.y), c.code);
     EXPECT_EQ(f.option, c.code);
     const double ref = oracle(c.sse)[0];
     EXPECT_LE(f.sse(), ref * (1 + c.tol));
@@ -71,7 +71,7 @@ TEST(SimplexCurves, LeastSquaresAsGoodAsPort) {
 }
 
 TEST(SimplexCurves, HugershoffStartCurveHasTheSumOfTheData) {
-  const auto y = test::as_float(oracle("h7_y"));
+  const auto y = test::oracle_floats("h7_y");
   Fit f(y, 7);
   double sy = 0, sc = 0;
   for (int t = 0; t < f.n; ++t) {
@@ -132,7 +132,7 @@ TEST(SimplexCurves, LongSeriesAreFitted) {
 }
 
 TEST(Amoeba, StepLimitStillReturnsTheBestVertex) {
-  const auto y = test::as_float(oracle("g3_y"));
+  const auto y = test::oracle_floats("g3_y");
   std::vector<float> t(y.size());
   for (std::size_t i = 0; i < t.size(); ++i) t[i] = i + 1.0f;
   const int n = static_cast<int>(y.size());

@@ -29,7 +29,7 @@ std::vector<float> smoother_curve(const std::vector<float>& y, int alpha) {
 
 TEST(SuperSmoother, CrossValidatedSpansMatchR) {
   // R: supsmu(1:200, y, span = "cv", bass = alpha).
-  const auto y = test::as_float(oracle("ss_y"));
+  const auto y = test::oracle_floats("ss_y");
   for (int alpha : {0, 5, 9}) {
     SCOPED_TRACE(alpha);
     const auto& ref = oracle("ss_alpha" + std::to_string(alpha));
@@ -41,7 +41,7 @@ TEST(SuperSmoother, CrossValidatedSpansMatchR) {
 
 TEST(SuperSmoother, BelowFortyValuesTheSpanIsFixed) {
   // R: supsmu(1:37, y, span = 0.3); alpha has no effect.
-  const auto y = test::as_float(oracle("ss37_y"));
+  const auto y = test::oracle_floats("ss37_y");
   const auto& ref = oracle("ss37_fixed");
   for (int alpha : {0, 9}) {
     const auto c = smoother_curve(y, alpha);
@@ -51,7 +51,7 @@ TEST(SuperSmoother, BelowFortyValuesTheSpanIsFixed) {
 
 TEST(SuperSmoother, TwoToFourValuesGiveTheLeastSquaresLine) {
   // R: fitted(lm(y ~ t)) of the first n values.
-  const auto y = test::as_float(oracle("ss37_y"));
+  const auto y = test::oracle_floats("ss37_y");
   for (int n = 2; n <= 4; ++n) {
     SCOPED_TRACE(n);
     const auto& ref = oracle("ss_line" + std::to_string(n));

@@ -1,6 +1,6 @@
 # Reference values for the growth-curve tests, computed independently with
 # R's own fitting routines (R 4.2.2, Debian r-base-core). Run by hand from
-# this folder:   Rscript make_oracles.R
+# this folder:   Rscript growth_curves.R
 # It writes growth_curves.csv; the tests read only the CSV, never R.
 #
 # Record layout: name,v1,v2,...  (one record a line; fixtures and results).

@@ -3,7 +3,7 @@
 # precision from the definitions of the moments (count, mean, standard
 # deviation, corrected skewness and kurtosis, mean sensitivity, lag-1
 # autocorrelation) and the five-number summary. Run by hand:
-#   python3 sstat_layout.py > sstat_layout.txt
+#   python3 sstat_layout.py > sstat_layout.txt   (from tests/ref/)
 import math
 
 series = [("ABC01", 1901, [1.0, 2.0, 3.0, 4.0, 5.0]),

@@ -230,23 +230,36 @@ void lowest(const float* x, const float* y, int n, float xs, float& ys, int nlef
     return;
   }
   ok = true;
-  for (j = nleft; j <= nrt; ++j) w[j - 1] = static_cast<float>(w[j - 1] / a);
+  // The loops below keep the published order of every sum; normalizing and
+  // the weighted mean of the abscissae share one pass, as do the local-line
+  // weights and the fitted value.
+  double xm = 0.0;
+  for (j = nleft; j <= nrt; ++j) {
+    w[j - 1] = static_cast<float>(w[j - 1] / a);
+    xm += static_cast<double>(w[j - 1]) * x[j - 1];
+  }
+  double s = 0.0;
+  bool line = false;
+  double b = 0.0;
   if (h > 0.0) {
-    double xm = 0.0;
-    for (j = nleft; j <= nrt; ++j) xm += static_cast<double>(w[j - 1]) * x[j - 1];
-    double b = xs - xm;
     double c = 0.0;
     for (j = nleft; j <= nrt; ++j) {
       const double d = x[j - 1] - xm;
       c += w[j - 1] * d * d;
     }
     if (std::sqrt(c) > near_fraction * range) {
-      b /= c;
-      for (j = nleft; j <= nrt; ++j) w[j - 1] = static_cast<float>(w[j - 1] * (b * (x[j - 1] - xm) + 1.0));
+      line = true;
+      b = (xs - xm) / c;
     }
   }
-  double s = 0.0;
-  for (j = nleft; j <= nrt; ++j) s += static_cast<double>(w[j - 1]) * y[j - 1];
+  if (line) {
+    for (j = nleft; j <= nrt; ++j) {
+      w[j - 1] = static_cast<float>(w[j - 1] * (b * (x[j - 1] - xm) + 1.0));
+      s += static_cast<double>(w[j - 1]) * y[j - 1];
+    }
+  } else {
+    for (j = nleft; j <= nrt; ++j) s += static_cast<double>(w[j - 1]) * y[j - 1];
+  }
   ys = static_cast<float>(s);
 }
 

@@ -340,3 +340,37 @@ TEST(Rcs, Ca533AgainstTheMeanByRing) {
 
 }  // namespace
 }  // namespace tobrik
+
+namespace tobrik {
+namespace {
+
+// A spline regional curve over fewer than 4 ages is not fitted: the mean
+// itself stands in, so every index is 1 and no failure code is kept.
+TEST(Rcs, UnfittedSplineCurveIsItsInput) {
+  RcsRun r;
+  icommands(5, 1) = 15;
+  r.add("s1", 1900, {3.0f, 2.5f, 2.0f});
+  r.add("s2", 1900, {3.0f, 2.5f, 2.0f});
+  r.run();
+  ASSERT_FALSE(r.stopped) << r.screen;
+  for (int a = 1; a <= 3; ++a) {
+    EXPECT_EQ(tsi2.crn(a, 12), 3.5f - 0.5f * static_cast<float>(a));
+    EXPECT_EQ(tsi1.x(a, 1), 1.0f);
+  }
+}
+
+// Show every fit: the curve page, then one page per series until a page's
+// "n" ends them.
+TEST(Rcs, SeriesPagesUntilN) {
+  RcsRun r;
+  icommands(4, 3) = 1;
+  for (int k = 1; k <= 3; ++k) r.add("p" + std::to_string(k), 1900 + k, line_values(k, 50), k);
+  r.run("c\n\n\nc\nn\n");
+  ASSERT_FALSE(r.stopped) << r.screen;
+  int pages = 0;
+  for (const auto& c : r.rec.calls) pages += c.fn == "plinit";
+  EXPECT_EQ(pages, 3);
+}
+
+}  // namespace
+}  // namespace tobrik

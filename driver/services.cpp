@@ -8,6 +8,9 @@
 #include "dialogue/help.h"
 #include "dialogue/labels.h"
 #include "driver/state.h"
+#include "plots/crnplt1.h"
+#include "plots/crnplt3.h"
+#include "series/fillin.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/spline.h"
@@ -54,8 +57,27 @@ void connect_services() {
                 float* w5, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
     robsum(depth, seg, age, chron, w1, w2, spread, w4, w5, maxmean, rbar, kind, err, lo, hi);
   };
-  // Still to connect as their subsystems join the build: fillin, symmetry
-  // (chronology); crnplt1, crnplt3 (plots).
+  s.fillin = [] {
+    static int mask[maxlen];
+    static float y[maxlen], ys[maxlen], w[maxlen];
+    fillin(mask, y, ys, w);
+  };
+  s.crnplt1 = [](const float* a1, const float* a2, const float* a3, const float* a4, const float* a5,
+                 const float* a6, const int* a7, int n, int first, int psub, const std::string& name,
+                 const std::string& title1, const std::string& title2, const std::string& xlabel,
+                 const std::string& ylabel, const std::string& lxlabel, const std::string& zlabel, int pkind,
+                 int& plot_switch) {
+    const auto len = static_cast<std::size_t>(std::max(n, 0));
+    int method = 0;
+    crnplt1(std::span<const float>(a1, len), std::span<const float>(a2, len), std::span<const float>(a3, len),
+            std::span<const float>(a4, len), std::span<const float>(a5, len), std::span<const float>(a6, len),
+            std::span<const int>(a7, len), n, first, psub, name, title1, title2, xlabel, ylabel, lxlabel, zlabel,
+            pkind, commands.pltchr[0], plot_switch, maxlen, std::span<const float>(), method);
+  };
+  s.crnplt3 = [](const std::string& title, const std::string& xlabel, const std::string& ylabel, int apkind) {
+    crnplt3(title, xlabel, ylabel, apkind);
+  };
+  // Still to connect as its subsystem joins the build: symmetry.
 }
 
 }  // namespace tobrik

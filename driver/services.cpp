@@ -1,5 +1,7 @@
 #include "driver/services.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "blocks.h"
@@ -11,6 +13,7 @@
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/spline.h"
+#include "plots/crnplt1.h"
 #include "series/store.h"
 #include "series/tucson.h"
 
@@ -54,8 +57,22 @@ void connect_services() {
                 float* w5, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
     robsum(depth, seg, age, chron, w1, w2, spread, w4, w5, maxmean, rbar, kind, err, lo, hi);
   };
+  s.crnplt1 = [](const float* a1, const float* a2, const float* a3, const float* a4, const float* a5,
+                 const float* a6, const int* a7, int n, int first, int psub, const std::string& name,
+                 const std::string& title1, const std::string& title2, const std::string& xlabel,
+                 const std::string& ylabel, const std::string& lxlabel, const std::string& zlabel, int pkind,
+                 int& plot_switch) {
+    // The driver's curve parameters and method code, not used by its pages.
+    static float coef[7] = {};
+    static int method = 0;
+    const auto len = static_cast<std::size_t>(std::max(n, 0));
+    auto f = [len](const float* a) { return std::span<const float>(a, a ? len : 0); };
+    crnplt1(f(a1), f(a2), f(a3), f(a4), f(a5), f(a6), std::span<const int>(a7, a7 ? len : 0), n, first, psub,
+            name, title1, title2, xlabel, ylabel, lxlabel, zlabel, pkind, commands.pltchr.empty() ? ' ' : commands.pltchr[0],
+            plot_switch, maxlen, std::span<const float>(coef, 7), method);
+  };
   // Still to connect as their subsystems join the build: fillin, symmetry
-  // (chronology); crnplt1, crnplt3 (plots).
+  // (chronology); crnplt3 (plots).
 }
 
 }  // namespace tobrik

@@ -15,6 +15,7 @@
 #include "platform/channels.h"
 #include "platform/fields.h"
 #include "plots/plplib.h"
+#include "analysis/fixture.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -222,6 +223,37 @@ TEST(Sfreq, BothTablesWithArOffAndTooShort) {
             (std::vector<std::string>{" FREQUENCY   POWER_STD_CRN   POWER_RES_CRN   POWER_TOB_CRN"}));
   EXPECT_TRUE(rec.calls.empty());
   set_plot_backend(nullptr);
+}
+
+}  // namespace
+}  // namespace tobrik
+
+namespace tobrik {
+namespace {
+
+TEST(SfreqRealData, Co021SpectraFile) {
+  TOBRIK_NEED_RWL(dir);
+  test::TempDir tmp;
+  ASSERT_TRUE(test::read_tucson(dir + "/co021.rwl"));
+  const int n = tsi1.itab(tsi1.nc + 1, ily) - tsi1.itab(tsi1.nc + 1, ify) + 1;
+  ASSERT_EQ(n, 788);
+  // The plain mean of the series present stands for the std chronology.
+  for (int r = 1; r <= n; ++r) {
+    double s = 0;
+    int c = 0;
+    for (int j = 1; j <= tsi1.nc; ++j)
+      if (tsi1.x(r, j) != missing) {
+        s += tsi1.x(r, j);
+        ++c;
+      }
+    tsi2.crn(r, 5) = c ? static_cast<float>(s / c) : 1.0f;
+    tsi2.crn(r, 6) = tsi2.crn(r, 7) = missing;
+  }
+  sfreq(maxlen, tsi2.column(1), n, 3, 5, 0, fixlen("co021.rwl", 60), logunits.lufile);
+  const auto lines = test::read_lines("co021.rwl_spectra.txt");
+  ASSERT_EQ(lines.size(), 264u);  // heading and 263 frequencies
+  for (int i = 0; i <= 262; ++i) EXPECT_EQ(lines[i + 1].substr(0, 9), ff(i / 524.0, 9, 5)) << i;
+  for (const auto& l : lines) EXPECT_EQ(l.find_first_of("*n"), std::string::npos) << l;
 }
 
 }  // namespace

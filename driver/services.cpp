@@ -67,9 +67,10 @@ void connect_services() {
     static int method = 0;
     const auto len = static_cast<std::size_t>(std::max(n, 0));
     auto f = [len](const float* a) { return std::span<const float>(a, a ? len : 0); };
+    const char pltchr = commands.pltchr.empty() ? ' ' : commands.pltchr[0];
     crnplt1(f(a1), f(a2), f(a3), f(a4), f(a5), f(a6), std::span<const int>(a7, a7 ? len : 0), n, first, psub,
-            name, title1, title2, xlabel, ylabel, lxlabel, zlabel, pkind, commands.pltchr.empty() ? ' ' : commands.pltchr[0],
-            plot_switch, maxlen, std::span<const float>(coef, 7), method);
+            name, title1, title2, xlabel, ylabel, lxlabel, zlabel, pkind, pltchr, plot_switch, maxlen,
+            std::span<const float>(coef, 7), method);
   };
   // Still to connect as their subsystems join the build: fillin, symmetry
   // (chronology); crnplt3 (plots).

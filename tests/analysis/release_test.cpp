@@ -145,18 +145,7 @@ void run_nowacki(NowackiRun& r, int w, int pct, int kse, char prefilter, int met
 }
 
 TEST(Nowacki, RunningMeansAgainstTheIndependentComputation) {
-  std::map<std::string, std::vector<double>> ref;
-  std::ifstream in(std::string(TOBRIK_SOURCE_DIR) + "/tests/analysis/reference/release_ref.csv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::stringstream s(line);
-    std::string k, i, v;
-    std::getline(s, k, ',');
-    std::getline(s, i, ',');
-    std::getline(s, v, ',');
-    ref[k].push_back(std::stod(v));
-  }
+  auto ref = test::read_reference("release_ref.csv").at("rw");
   NowackiRun r;
   r.iyr = 1901;
   r.n = 120;

@@ -21,24 +21,8 @@
 namespace tobrik {
 namespace {
 
-// case -> kind -> values in order, from tests/analysis/reference/spectra_ref.csv.
-using RefTable = std::map<std::string, std::map<std::string, std::vector<double>>>;
-RefTable read_ref(const std::string& file) {
-  RefTable t;
-  std::ifstream in(std::string(TOBRIK_SOURCE_DIR) + "/tests/analysis/reference/" + file);
-  std::string line;
-  std::getline(in, line);  // heading
-  while (std::getline(in, line)) {
-    std::stringstream s(line);
-    std::string c, k, i, v;
-    std::getline(s, c, ',');
-    std::getline(s, k, ',');
-    std::getline(s, i, ',');
-    std::getline(s, v, ',');
-    t[c][k].push_back(std::stod(v));
-  }
-  return t;
-}
+using test::read_reference;
+using test::RefTable;
 
 struct Spectrum {
   int ierr = 0;
@@ -57,7 +41,7 @@ Spectrum spectrum(std::vector<float> x) {
 }
 
 TEST(Ftfreq, AgreesWithTheIndependentComputation) {
-  const RefTable ref = read_ref("spectra_ref.csv");
+  const RefTable ref = read_reference("spectra_ref.csv");
   ASSERT_EQ(ref.size(), 5u);
   for (const auto& [name, kinds] : ref) {
     SCOPED_TRACE(name);
@@ -138,7 +122,7 @@ void fill_crn(const std::vector<float>& std_values, bool ar) {
 }
 
 TEST(Sfreq, BothTablesWithArOffAndTooShort) {
-  const RefTable ref = read_ref("spectra_ref.csv");
+  const RefTable ref = read_reference("spectra_ref.csv");
   // The constructed step series (200 years, m = 66): every power positive.
   const auto& sx = ref.at("step").at("x");
   const auto& ws = ref.at("step").at("S");

@@ -252,9 +252,10 @@ TEST(SummaryStep, PageOrderAndSwitches) {
     EXPECT_EQ(r.pages, c.pages);
     // The spectra file whenever the first detrending and the mean are on.
     EXPECT_TRUE(file_exists("site_spectra.txt"));
-    if (c.nc == 1 && c.v >= 2)
+    if (c.nc == 1 && c.v >= 2) {
       EXPECT_NE(r.screen.find("\n *** no running rbar plotted ***\n *** only 1 series processed ***\n"),
                 std::string::npos);
+    }
   }
 }
 
@@ -357,20 +358,7 @@ TEST(SummaryStep, BatchRunOnTheConstructedSeries) {
 
   // The spectra file against the independent computation; res and tob
   // (AR off) hold the missing code.
-  std::map<std::string, std::vector<double>> ref;
-  std::ifstream in(std::string(TOBRIK_SOURCE_DIR) + "/tests/analysis/reference/spectra_ref.csv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    if (line.rfind("step,", 0) != 0) continue;
-    std::stringstream s(line);
-    std::string c, k, i, v;
-    std::getline(s, c, ',');
-    std::getline(s, k, ',');
-    std::getline(s, i, ',');
-    std::getline(s, v, ',');
-    ref[k].push_back(std::stod(v));
-  }
+  auto ref = test::read_reference("spectra_ref.csv").at("step");
   const auto lines = test::read_lines("step_spectra.txt");
   ASSERT_EQ(lines.size(), 68u);
   for (int i = 0; i <= 66; ++i) {

@@ -77,4 +77,5 @@ rel <- rbind(data.frame(kind = "x", i = seq_along(rw) - 1, value = rw),
              data.frame(kind = "g", i = seq_along(r2$g) - 1, value = r2$g),
              data.frame(kind = "years2", i = seq_along(r2$years) - 1, value = r2$years),
              data.frame(kind = "years3", i = seq_along(r3$years) - 1, value = r3$years))
+rel <- cbind(data.frame(case = "rw"), rel)
 write.csv(rel, "release_ref.csv", row.names = FALSE, quote = FALSE)

@@ -171,6 +171,18 @@ TEST(ReleasePage, UnableToDisplayAndRedraws) {
   EXPECT_EQ(winds[1]->num[2], 0.0);
   EXPECT_EQ(winds[1]->num[3], winds[0]->num[3]);
 
+  // A series without variance is not rescaled (moment gives -99 for its
+  // deviation): no series line, growth changes alone, every value finite.
+  ReleaseData flat({40});
+  std::fill(flat.x.begin(), flat.x.end(), 2.0f);
+  PageRun rf;
+  draw(rf, flat);
+  EXPECT_EQ(rf.rec.named("plline").size(), 6u);  // two means, g, release, threshold, zero
+  for (const auto* l : rf.rec.named("plline")) EXPECT_NE(l->x.size(), 200u);
+  for (const auto& c : rf.rec.calls)
+    for (double v : c.num) EXPECT_TRUE(std::isfinite(v)) << c.fn;
+  EXPECT_EQ(mtex(rf.rec).back().first, "Release dates: 1848");
+
   // Replot, save and reset draw the same releases; "n" sets the switch to 0.
   PageRun r2;
   draw(r2, ReleaseData({40, 80}), "0\ns\npage.ps\n99\nn\n");

@@ -94,7 +94,7 @@ void sfreq(int ld, const float* crn, int n, int ncrn, int c1, int iplt, const st
   // Private storage, kept between calls: the copy analysed, the work vectors
   // and the spectra table (frequencies, then one column per chronology).
   static std::array<float, maxlen> copy;
-  static std::array<float, maxfreq> cov, freq, spec;
+  static std::array<float, maxfreq> cov, freq, power;
   static std::array<float, maxfreq * (max_crn + 1)> table;
 
   const std::string name = spectra_file_name(fname);
@@ -129,10 +129,10 @@ void sfreq(int ld, const float* crn, int n, int ncrn, int c1, int iplt, const st
     std::copy(col, col + n, copy.begin());
     float ave = 0.0f;
     int ierr = 0;
-    ftfreq(copy.data(), n, m, 1.0f, ave, cov.data(), freq.data(), spec.data(), ierr);
+    ftfreq(copy.data(), n, m, 1.0f, ave, cov.data(), freq.data(), power.data(), ierr);
     for (int i = 0; i <= m; ++i) {
-      cell(i, k + 1) = spec[i];
-      if (spec[i] <= 0.0f) logf = 0;
+      cell(i, k + 1) = power[i];
+      if (power[i] <= 0.0f) logf = 0;
     }
   }
   for (int i = 0; i <= m; ++i) cell(i, 0) = static_cast<float>(i / (2.0 * m));

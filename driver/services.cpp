@@ -1,5 +1,7 @@
 #include "driver/services.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "blocks.h"
@@ -14,6 +16,7 @@
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/spline.h"
+#include "plots/crnplt1.h"
 #include "series/store.h"
 #include "series/tucson.h"
 
@@ -67,12 +70,15 @@ void connect_services() {
                  const std::string& title1, const std::string& title2, const std::string& xlabel,
                  const std::string& ylabel, const std::string& lxlabel, const std::string& zlabel, int pkind,
                  int& plot_switch) {
+    // The driver's curve parameters and method code, not used by its pages.
+    static float coef[7] = {};
+    static int method = 0;
     const auto len = static_cast<std::size_t>(std::max(n, 0));
-    int method = 0;
-    crnplt1(std::span<const float>(a1, len), std::span<const float>(a2, len), std::span<const float>(a3, len),
-            std::span<const float>(a4, len), std::span<const float>(a5, len), std::span<const float>(a6, len),
-            std::span<const int>(a7, len), n, first, psub, name, title1, title2, xlabel, ylabel, lxlabel, zlabel,
-            pkind, commands.pltchr[0], plot_switch, maxlen, std::span<const float>(), method);
+    auto f = [len](const float* a) { return std::span<const float>(a, a ? len : 0); };
+    const char pltchr = commands.pltchr.empty() ? ' ' : commands.pltchr[0];
+    crnplt1(f(a1), f(a2), f(a3), f(a4), f(a5), f(a6), std::span<const int>(a7, a7 ? len : 0), n, first, psub,
+            name, title1, title2, xlabel, ylabel, lxlabel, zlabel, pkind, pltchr, plot_switch, maxlen,
+            std::span<const float>(coef, 7), method);
   };
   s.crnplt3 = [](const std::string& title, const std::string& xlabel, const std::string& ylabel, int apkind) {
     crnplt3(title, xlabel, ylabel, apkind);

@@ -57,17 +57,6 @@ void save_series(const char* suffix, const char* tag) {
   channels().close(logunits.lufile, true);
 }
 
-// A spline of n values into ys; a spline that could not be fitted is
-// replaced by its input, so no code reaches a file, page or division.
-void spline_or_input(int n, const float* y, float* ys, int period) {
-  if (n < 1) return;
-  float p = 0;
-  if (!services().spline) not_connected("the smoothing spline");
-  services().spline(n, y, ys, p, period);
-  if (spline_failed(ys[0]))
-    for (int i = 0; i < n; ++i) ys[i] = y[i];
-}
-
 // One mean chronology of the store into crn column `col`. The limits are
 // cleared first, so a year without limits never shows another build's.
 void build_chronology(int col, char kind) {
@@ -117,6 +106,15 @@ void chronology_heading(const char* piece1) {
 }
 
 }  // namespace
+
+void spline_or_input(int n, const float* y, float* ys, int period) {
+  if (n < 1) return;
+  float p = 0;
+  if (!services().spline) not_connected("the smoothing spline");
+  services().spline(n, y, ys, p, period);
+  if (spline_failed(ys[0]))
+    for (int i = 0; i < n; ++i) ys[i] = y[i];
+}
 
 // ------------------------------------------------------------------ reading
 
@@ -341,7 +339,6 @@ void stage_std_chronology() {
 
 // ------------------------------------------------------------------ call points
 
-void stage_release_detection() {}
 void stage_raw_analysis_block() { stage_block(Stage::raw); }
 void stage_transformation() {}
 void stage_detrending() {}
@@ -349,7 +346,6 @@ void stage_pooled_ar_residual() {}
 void stage_residual_chronology() {}
 void stage_endogenous_step() {}
 void stage_tob_chronology() {}
-void stage_summary_plots_spectra() {}
 
 void run_stages() {
   stage_read_and_align();

@@ -4,6 +4,9 @@
 
 #include "blocks.h"
 #include "chronology/robsum.h"
+#include "chronology/symmetry.h"
+#include "detrend/detrend.h"
+#include "detrend/trnfrm.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
 #include "dialogue/labels.h"
@@ -54,8 +57,16 @@ void connect_services() {
                 float* w5, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
     robsum(depth, seg, age, chron, w1, w2, spread, w4, w5, maxmean, rbar, kind, err, lo, hi);
   };
-  // Still to connect as their subsystems join the build: fillin, symmetry
-  // (chronology); crnplt1, crnplt3 (plots).
+  s.symmetry = [](float* chron, float* w1, float* w2, float* w3, float* w4, int n, const int* depth) {
+    symmetry(chron, w1, w2, w3, w4, n, depth);
+  };
+  s.trnfrm = [] { trnfrm(tsi1, stats, tsi2); };
+  s.detrend = [] {
+    static float curve[maxlen], copy[maxlen], smooth[maxlen], work[maxlen], first[maxlen], coef[7];
+    detrend(curve, copy, smooth, work, first, coef, nullptr, stats);
+  };
+  // Still to connect as their subsystems join the build: fillin (chronology);
+  // crnplt1, crnplt3 (plots); rcs (regional curve standardization).
 }
 
 }  // namespace tobrik

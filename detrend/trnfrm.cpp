@@ -139,9 +139,13 @@ void trnfrm(SeriesStore& s, SeriesStats& st, ChronologyMatrix& chron) {
     std::copy(v, v + n, w4);
     moment(w4, n, ave, adev, sdev, var, skew, curt, sens, ac1);
     chron.crn(k, 1) = skew;
-    std::copy(v, v + n, w1);
-    qcksrt(n, w1);
-    const float min0 = n > 0 ? w1[0] : 0.0f, max0 = n > 0 ? w1[n - 1] : 0.0f;
+    // The extremes of the series (a scan in place of the sort: the same two values).
+    float min0 = 0.0f, max0 = 0.0f;
+    if (n > 0) {
+      const auto [lo, hi] = std::minmax_element(v, v + n);
+      min0 = *lo;
+      max0 = *hi;
+    }
     const float range0 = max0 - min0;
 
     int m = 0;
@@ -153,9 +157,8 @@ void trnfrm(SeriesStore& s, SeriesStats& st, ChronologyMatrix& chron) {
     // Transform a copy; the store takes it only when it has a range to map.
     if (ok && t > 0) {
       for (int i = 0; i < n; ++i) w1[i] = transform(w4[i], t, p);
-      std::copy(w1, w1 + n, w5);
-      qcksrt(n, w5);
-      const float min1 = w5[0], range1 = w5[n - 1] - min1;
+      const auto [lo1, hi1] = std::minmax_element(w1, w1 + n);
+      const float min1 = *lo1, range1 = *hi1 - min1;
       bool finite = std::isfinite(range1);
       if (finite && range1 > 0.0f) {
         for (int i = 0; i < n; ++i) w1[i] = (w1[i] - min1) * range0 / range1 + min0;

@@ -74,9 +74,13 @@ const char* series_heading =
 
 }  // namespace
 
-void mndf(const float* x, int n, int& m, float* loglev, float* logspr, int mode) {
+namespace {
+
+// The pairs of mndf and mndf1; a null mask takes every pair.
+void spread_level_pairs(const float* x, const int* mask, int n, int& m, float* loglev, float* logspr, int mode) {
   m = 0;
   for (int i = 0; i + 1 < n; ++i) {
+    if (mask && (mask[i] <= 0 || mask[i + 1] <= 0)) continue;
     const float level = mode == 1 ? (x[i] + x[i + 1]) / 2.0f : x[i + 1];
     const float spread = std::fabs(x[i + 1] - x[i]);
     if (level > 0.0f && spread > 0.0f) {
@@ -87,18 +91,14 @@ void mndf(const float* x, int n, int& m, float* loglev, float* logspr, int mode)
   }
 }
 
+}  // namespace
+
+void mndf(const float* x, int n, int& m, float* loglev, float* logspr, int mode) {
+  spread_level_pairs(x, nullptr, n, m, loglev, logspr, mode);
+}
+
 void mndf1(const float* x, const int* mask, int n, int& m, float* loglev, float* logspr, int mode) {
-  m = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    if (mask[i] <= 0 || mask[i + 1] <= 0) continue;
-    const float level = mode == 1 ? (x[i] + x[i + 1]) / 2.0f : x[i + 1];
-    const float spread = std::fabs(x[i + 1] - x[i]);
-    if (level > 0.0f && spread > 0.0f) {
-      loglev[m] = std::log(level);
-      logspr[m] = std::log(spread);
-      ++m;
-    }
-  }
+  spread_level_pairs(x, mask, n, m, loglev, logspr, mode);
 }
 
 float trn_power(float b) {

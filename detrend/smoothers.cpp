@@ -24,109 +24,104 @@ void input_error(int code, const char* routine) {
   con().wait_return();
 }
 
-// The sliding window of the running median as a double heap: `lo` is a
-// max-heap of the k+1 smallest window values (its root is the median), `hi`
-// a min-heap of the k largest. Window slots hold the values (the caller's
-// work array); a slot keeps its heap place when its value is replaced, so a
-// step costs two sift passes of O(log w).
+// One half of the running-median window: a binary heap of window slots,
+// a max-heap (Max) or a min-heap of their values. `where` records each
+// slot's place: >= 0 in the max-heap, -(place + 1) in the min-heap.
+template <bool Max>
+class SlotHeap {
+ public:
+  void bind(const float* val, int* where, int size) {
+    val_ = val;
+    where_ = where;
+    size_ = size;
+  }
+  int size() const { return size_; }
+  int root() const { return slot_[0]; }
+  void place(int i, int s) {
+    slot_[i] = s;
+    where_[s] = Max ? i : -i - 1;
+  }
+  // Restores the heap after the value of the slot at place i changed.
+  void fix(int i) { sift_down(sift_up(i)); }
+  void sift_down(int i) {
+    const int s = slot_[i];
+    for (;;) {
+      int c = 2 * i + 1;
+      if (c >= size_) break;
+      if (c + 1 < size_ && before(slot_[c + 1], slot_[c])) ++c;
+      if (!before(slot_[c], s)) break;
+      place(i, slot_[c]);
+      i = c;
+    }
+    place(i, s);
+  }
+
+ private:
+  bool before(int a, int b) const { return Max ? val_[a] > val_[b] : val_[a] < val_[b]; }
+  int sift_up(int i) {
+    const int s = slot_[i];
+    while (i > 0) {
+      const int p = (i - 1) / 2;
+      if (!before(s, slot_[p])) break;
+      place(i, slot_[p]);
+      i = p;
+    }
+    place(i, s);
+    return i;
+  }
+  const float* val_ = nullptr;
+  int* where_ = nullptr;
+  int size_ = 0;
+  int slot_[maxlen / 2 + 1] = {};
+};
+
+// The sliding window of the running median as a double heap: `lo` holds the
+// k+1 smallest window values (its root is the median), `hi` the k largest.
+// Window slots hold the values (the caller's work array); a slot keeps its
+// heap place when its value is replaced, so a step costs two sift passes of
+// O(log w).
 class MedianWindow {
  public:
   // Fills the window with v[0..w-1] (w = 2k + 1).
   void start(float* slots, const float* v, int w) {
     val_ = slots;
-    k_ = w / 2;
-    nlo_ = k_ + 1;
-    nhi_ = k_;
+    const int k = w / 2;
+    lo_.bind(val_, where_, k + 1);
+    hi_.bind(val_, where_, k);
     for (int s = 0; s < w; ++s) {
       val_[s] = v[s];
       order_[s] = s;
     }
     std::sort(order_, order_ + w, [this](int a, int b) { return val_[a] < val_[b] || (val_[a] == val_[b] && a < b); });
     // A descending run is a max-heap, an ascending run a min-heap.
-    for (int i = 0; i < nlo_; ++i) place_lo(i, order_[k_ - i]);
-    for (int i = 0; i < nhi_; ++i) place_hi(i, order_[k_ + 1 + i]);
+    for (int i = 0; i <= k; ++i) lo_.place(i, order_[k - i]);
+    for (int i = 0; i < k; ++i) hi_.place(i, order_[k + 1 + i]);
   }
 
-  float median() const { return val_[lo_[0]]; }
+  float median() const { return val_[lo_.root()]; }
 
   // Replaces the value of slot s.
   void replace(int s, float v) {
     val_[s] = v;
     if (where_[s] >= 0) {
-      sift_down_lo(sift_up_lo(where_[s]));
+      lo_.fix(where_[s]);
     } else {
-      sift_down_hi(sift_up_hi(-where_[s] - 1));
+      hi_.fix(-where_[s] - 1);
     }
-    if (nhi_ > 0 && val_[lo_[0]] > val_[hi_[0]]) {
-      const int a = lo_[0], b = hi_[0];
-      place_lo(0, b);
-      place_hi(0, a);
-      sift_down_lo(0);
-      sift_down_hi(0);
+    if (hi_.size() > 0 && val_[lo_.root()] > val_[hi_.root()]) {
+      const int a = lo_.root(), b = hi_.root();
+      lo_.place(0, b);
+      hi_.place(0, a);
+      lo_.sift_down(0);
+      hi_.sift_down(0);
     }
   }
 
  private:
-  void place_lo(int i, int s) {
-    lo_[i] = s;
-    where_[s] = i;
-  }
-  void place_hi(int i, int s) {
-    hi_[i] = s;
-    where_[s] = -i - 1;
-  }
-  int sift_up_lo(int i) {
-    const int s = lo_[i];
-    while (i > 0) {
-      const int p = (i - 1) / 2;
-      if (!(val_[lo_[p]] < val_[s])) break;
-      place_lo(i, lo_[p]);
-      i = p;
-    }
-    place_lo(i, s);
-    return i;
-  }
-  void sift_down_lo(int i) {
-    const int s = lo_[i];
-    for (;;) {
-      int c = 2 * i + 1;
-      if (c >= nlo_) break;
-      if (c + 1 < nlo_ && val_[lo_[c + 1]] > val_[lo_[c]]) ++c;
-      if (!(val_[lo_[c]] > val_[s])) break;
-      place_lo(i, lo_[c]);
-      i = c;
-    }
-    place_lo(i, s);
-  }
-  int sift_up_hi(int i) {
-    const int s = hi_[i];
-    while (i > 0) {
-      const int p = (i - 1) / 2;
-      if (!(val_[hi_[p]] > val_[s])) break;
-      place_hi(i, hi_[p]);
-      i = p;
-    }
-    place_hi(i, s);
-    return i;
-  }
-  void sift_down_hi(int i) {
-    const int s = hi_[i];
-    for (;;) {
-      int c = 2 * i + 1;
-      if (c >= nhi_) break;
-      if (c + 1 < nhi_ && val_[hi_[c + 1]] < val_[hi_[c]]) ++c;
-      if (!(val_[hi_[c]] < val_[s])) break;
-      place_hi(i, hi_[c]);
-      i = c;
-    }
-    place_hi(i, s);
-  }
-
   float* val_ = nullptr;
-  int k_ = 0, nlo_ = 0, nhi_ = 0;
-  int lo_[maxlen / 2 + 1] = {};
-  int hi_[maxlen / 2 + 1] = {};
-  int where_[maxlen] = {};  // >= 0: place in lo; < 0: -(place + 1) in hi
+  SlotHeap<true> lo_;
+  SlotHeap<false> hi_;
+  int where_[maxlen] = {};
   int order_[maxlen] = {};
 };
 
@@ -230,23 +225,36 @@ void lowest(const float* x, const float* y, int n, float xs, float& ys, int nlef
     return;
   }
   ok = true;
-  for (j = nleft; j <= nrt; ++j) w[j - 1] = static_cast<float>(w[j - 1] / a);
+  // The loops below keep the published order of every sum; normalizing and
+  // the weighted mean of the abscissae share one pass, as do the local-line
+  // weights and the fitted value.
+  double xm = 0.0;
+  for (j = nleft; j <= nrt; ++j) {
+    w[j - 1] = static_cast<float>(w[j - 1] / a);
+    xm += static_cast<double>(w[j - 1]) * x[j - 1];
+  }
+  double s = 0.0;
+  bool line = false;
+  double b = 0.0;
   if (h > 0.0) {
-    double xm = 0.0;
-    for (j = nleft; j <= nrt; ++j) xm += static_cast<double>(w[j - 1]) * x[j - 1];
-    double b = xs - xm;
     double c = 0.0;
     for (j = nleft; j <= nrt; ++j) {
       const double d = x[j - 1] - xm;
       c += w[j - 1] * d * d;
     }
     if (std::sqrt(c) > near_fraction * range) {
-      b /= c;
-      for (j = nleft; j <= nrt; ++j) w[j - 1] = static_cast<float>(w[j - 1] * (b * (x[j - 1] - xm) + 1.0));
+      line = true;
+      b = (xs - xm) / c;
     }
   }
-  double s = 0.0;
-  for (j = nleft; j <= nrt; ++j) s += static_cast<double>(w[j - 1]) * y[j - 1];
+  if (line) {
+    for (j = nleft; j <= nrt; ++j) {
+      w[j - 1] = static_cast<float>(w[j - 1] * (b * (x[j - 1] - xm) + 1.0));
+      s += static_cast<double>(w[j - 1]) * y[j - 1];
+    }
+  } else {
+    for (j = nleft; j <= nrt; ++j) s += static_cast<double>(w[j - 1]) * y[j - 1];
+  }
   ys = static_cast<float>(s);
 }
 

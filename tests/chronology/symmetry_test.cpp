@@ -1,5 +1,5 @@
 // The skewness-reducing power transform against a transcript of its passes
-// (R: tests/detrend/oracles/make_transform_refs.R), and its edge cases.
+// (R: tests/ref/make_transform_refs.R), and its edge cases.
 #include <gtest/gtest.h>
 
 #include <cmath>

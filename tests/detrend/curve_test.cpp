@@ -51,7 +51,7 @@ void ls_line(const std::vector<float>& y, double& slope, double& icept) {
 
 TEST(NegativeExponential, MatchesPartialLinearLeastSquares) {
   // R: nls(y ~ cbind(exp(-b t), 1), algorithm = "plinear").
-  const auto y = test::as_float(oracle("nexp_y"));
+  const auto y = test::oracle_floats("nexp_y");
   const auto& bak = oracle("nexp_bak");
   for (int code : {1, 2}) {
     Fit f(y, code);
@@ -139,7 +139,7 @@ TEST(GrowthCurveFallbacks, RecordedOptionsAndCoefRows) {
 
 TEST(Trend, MatchesLinearModel) {
   // R: coef(lm(y ~ t)).
-  const auto y = test::as_float(oracle("line_y"));
+  const auto y = test::oracle_floats("line_y");
   const auto& ab = oracle("line_ab");
   Fit f(y, 4);
   EXPECT_TRUE(rel_near(f.coef[2], ab[0], 1e-5));

@@ -16,7 +16,7 @@ namespace {
 
 using test::rel_near;
 
-// R (oracles/make_transform_refs.R): series B, its line, ratios and rescaled
+// R (tests/ref/make_transform_refs.R): series B, its line, ratios and rescaled
 // differences.
 const std::vector<float> B = {3.214f, 2.987f, 3.105f, 2.801f, 2.655f, 2.902f, 2.433f, 2.518f, 2.276f, 2.390f,
                               2.104f, 2.231f, 1.987f, 2.045f, 1.876f, 1.932f, 1.754f, 1.811f, 1.689f, 1.602f};

@@ -93,7 +93,7 @@ TEST(Msmoor, EvenWindowReducedAndRootConvergesAtOnce) {
 
 TEST(RunningMedianCurve, MatchesRepeatedRunmed) {
   // R: runmed(y, k, endrule = "constant") repeated until unchanged.
-  const auto y = test::as_float(oracle("med_y"));
+  const auto y = test::oracle_floats("med_y");
   for (int k : {15, 101, 301}) {
     SCOPED_TRACE(k);
     const auto& ref = oracle("med_k" + std::to_string(k));
@@ -138,7 +138,7 @@ TEST(RunningMedianCurve, ShortPercentWindowBecomesThree) {
 
 TEST(Lowess, MatchesR) {
   // R: lowess(1:n, y, f = ns/n, iter = 2, delta = 0).
-  const auto y = test::as_float(oracle("low_y"));
+  const auto y = test::oracle_floats("low_y");
   for (int ns : {30, 150}) {
     SCOPED_TRACE(ns);
     const auto& ref = oracle("low_ns" + std::to_string(ns));
@@ -152,7 +152,7 @@ TEST(Lowess, MatchesR) {
 TEST(Lowess, ThirteenPointsOnTwentyTwoValues) {
   // The span 13/22 loses its last point in a single-precision round trip
   // (int(f n) = 12); the curve option uses exactly 13 points, as R does.
-  const auto y = test::as_float(oracle("low22_y"));
+  const auto y = test::oracle_floats("low22_y");
   const auto& ref = oracle("low22_ns13");
   std::vector<float> v = y, curve(maxlen), w1(maxlen), w2(maxlen);
   v.resize(maxlen);

@@ -1,7 +1,7 @@
 // The series transformation: spread-versus-level pairs, the power, the
 // transformed and mapped series of every type, batch types, series without
-// a relation, and the report table. References: oracles/transform_refs.txt
-// (R, oracles/make_transform_refs.R).
+// a relation, and the report table. References: tests/ref/transform_refs.txt
+// (R, tests/ref/make_transform_refs.R).
 #include <gtest/gtest.h>
 
 #include <cmath>

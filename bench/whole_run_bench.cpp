@@ -94,4 +94,3 @@ BENCHMARK(BM_whole_run)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tobrik
-BENCHMARK_MAIN();

@@ -37,27 +37,22 @@ constexpr std::string_view box_common[] = {
     "|______________________________________________|",
 };
 
-constexpr std::string_view box_depth[] = {
-    "|************* plot options menu **************|",
-    "| replot             [0]  minor ticks y   [11] |",
-    "| background color   [1]  major ticks z   [12] |",
-    "| frame color        [2]  minor ticks z   [13] |",
-    "| text color         [3]  max. x          [14] |",
-    "| line color         [4]  min. x          [15] |",
-    "| curve  color       [5]  max. y          [16] |",
-    "| line style         [6]  min. y          [17] |",
-    "| curve width        [7]  max. z          [18] |",
-    "| major ticks x      [8]  min. z          [19] |",
-    "| minor ticks x      [9]  symbol type     [20] |",
-    "| major ticks y     [10]  symbol color    [21] |",
+// The chronology page's box: the common one with the sample-depth lines
+// after the symbol-colour line.
+constexpr int depth_lines_at = 12;
+constexpr std::string_view depth_lines[] = {
     "| sample depth plot       max z2          [22] |",
     "|                         min z2          [23] |",
-    "|                                              |",
-    "|              reset options  [99]             |",
-    "|----------------------------------------------|",
-    "|    [s]ave   <[c]ontinue>  [n]o more plots    |",
-    "|______________________________________________|",
 };
+
+std::array<std::string_view, std::size(box_common) + 2> make_depth_box() {
+  std::array<std::string_view, std::size(box_common) + 2> b{};
+  auto out = std::copy(box_common, box_common + depth_lines_at, b.begin());
+  out = std::copy(std::begin(depth_lines), std::end(depth_lines), out);
+  std::copy(box_common + depth_lines_at, std::end(box_common), out);
+  return b;
+}
+const auto box_depth = make_depth_box();
 
 constexpr std::array<double, 4> vp_upper = {0.1, 0.9, 0.15, 0.9};
 constexpr std::array<double, 4> vp_lower = {0.1, 0.9, 0.17, 0.9};

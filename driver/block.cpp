@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "driver/services.h"
+#include "driver/setup.h"
+#include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
@@ -23,22 +26,7 @@ const std::array<StageRow, 4> stage_rows = {{
      "calculate residual chronology running rbar"},
 }};
 
-StageAnalyses stage_analyses;
-
-BlockOptions BlockOptions::from_table() {
-  BlockOptions o;
-  o.summary_plots = icommands(19, 1);
-  o.mean_chron = icommands(12, 1);
-  o.cp_first = icommands(14, 1);
-  o.cp_last = icommands(14, 2);
-  o.window = icommands(16, 1);
-  return o;
-}
-
-void StageAnalyses::reset() {
-  rbarall = rbar_none;
-  for (auto& t : rr) t.nwin = 0;
-}
+StageTables stage_tables;
 
 namespace {
 
@@ -53,10 +41,10 @@ std::string ff_full(double v, int w, int d) {
   return s;
 }
 
-// Step 4: the common period (tree numbering, exclusion of short series, the
-// heading and the analysis) is filled by the common-period analysis; the
-// block only decides when it runs.
-void common_period(Stage, const BlockOptions&) {}
+// Step 4: the common period (tree numbering and exclusion of short series
+// where the stage row asks for them, the heading and the analysis) is the
+// common-period analysis' part; the block only decides when it runs.
+void common_period(Stage) {}
 
 }  // namespace
 
@@ -77,29 +65,32 @@ void write_rrfile(const std::string& name, const RrSeg& seg) {
   ch.close(unit);
 }
 
-void stage_allplot(Stage, const BlockOptions& opt) {
-  if ((opt.summary_plots == 1 || opt.summary_plots == 3) && opt.mean_chron == 0) {
+void stage_allplot(Stage s) {
+  const OptionCopies& o = filestate.opt;
+  if ((o.o19_1 == 1 || o.o19_1 == 3) && o.o12_1 == 0) {
     tsi1.tsmean[0] = missing;  // no mean line on the page
-    // The page itself (crnplt3 with the stage's title, "years", its y label
-    // and apkind) is drawn here by the plotting subsystem.
+    const StageRow& row = stage_row(s);
+    if (services().crnplt3) services().crnplt3(row.title, "years", row.ylabel, row.apkind);
   }
 }
 
-void stage_analysis(Stage s, const BlockOptions& opt, const std::string& base, int nyears) {
+void stage_analysis(Stage s) {
   if (tsi1.nc <= 1) return;
   const StageRow& row = stage_row(s);
+  const OptionCopies& o = filestate.opt;
 
-  rbar(tsi1, logunits.luout, stage_analyses.rbarall);
+  rbar(tsi1, logunits.luout, filestate.rbarall);
 
-  if (opt.cp_first != 0 && opt.cp_last != 0) common_period(s, opt);
+  if (o.o14_1 != 0 && o.o14_2 != 0) common_period(s);
 
-  const int w = opt.window;
+  const int w = o.o16_1;
+  const int nyears = filestate.nyears;
   if (w > 0 && static_cast<long long>(nyears) > 2LL * w) {
     con().blank_line();
     con().put(std::string(" ") + row.rr_text);
-    RrSeg& seg = stage_analyses.table(s);
+    RrSeg& seg = stage_tables.table(s);
     runr(tsi1, nyears, seg);
-    write_rrfile(base + row.suffix, seg);
+    write_rrfile(output_name(filestate.base, row.suffix), seg);
   } else if (w > 0) {
     const std::string l1 = "no running rbar segments calculated: total chronology";
     const std::string l2 = "length less then 2x the running window width: " + fi(w, 4);
@@ -113,9 +104,9 @@ void stage_analysis(Stage s, const BlockOptions& opt, const std::string& base, i
   }
 }
 
-void stage_block(Stage s, const BlockOptions& opt, const std::string& base, int nyears) {
-  stage_allplot(s, opt);
-  stage_analysis(s, opt, base, nyears);
+void stage_block(Stage s) {
+  stage_allplot(s);
+  stage_analysis(s);
 }
 
 }  // namespace tobrik

@@ -342,7 +342,7 @@ void stage_std_chronology() {
 // ------------------------------------------------------------------ call points
 
 void stage_release_detection() {}
-void stage_raw_analysis_block() {}
+void stage_raw_analysis_block() { stage_block(Stage::raw); }
 void stage_transformation() {
   const OptionCopies& o = filestate.opt;
   if (o.o3_1 <= 0) return;
@@ -350,7 +350,7 @@ void stage_transformation() {
   if (!services().trnfrm) not_connected("the series transformation");
   services().trnfrm();
   if (o.o18_1 > 0) save_series("_trn.txt", "trn");
-  stage_block(Stage::transformed, BlockOptions::from_table(), filestate.base, filestate.nyears);
+  stage_block(Stage::transformed);
 }
 
 namespace {
@@ -379,7 +379,6 @@ void stage_detrending() {
   const OptionCopies& o = filestate.opt;
   if (o.o4_1 == 0) return;
   heading("|================== detrended data curve fits and statistics ==================|");
-  const BlockOptions bo = BlockOptions::from_table();
   if (o.o4_1 == -2) {
     commands.hdrline = filestate.savedhdr;
     if (!services().rcs) not_connected("regional curve standardization");
@@ -400,7 +399,7 @@ void stage_detrending() {
       commands.hdrline = filestate.savedhdr;
       services().detrend();
       if (method == -1) first_differences_shift();
-      stage_allplot(Stage::detrended, bo);
+      stage_allplot(Stage::detrended);
       if (o.o18_1 > 0) {
         blank_title_label();
         save_series(first ? "_ind1.txt" : "_ind2.txt", "ind");
@@ -409,7 +408,7 @@ void stage_detrending() {
       if (!(icommands.ipass == 2 && o.o5_1 != 0)) break;
     }
   }
-  stage_analysis(Stage::detrended, bo, filestate.base, filestate.nyears);
+  stage_analysis(Stage::detrended);
 }
 void stage_pooled_ar_residual() {}
 void stage_residual_chronology() {}

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <cmath>
-#include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "include/blocks.h"
 #include "platform/fields.h"
+#include "driver/stages.h"
+#include "platform/channels.h"
+#include "series/correlation.h"
+#include "series/store.h"
+#include "support/testutil.h"
 
 namespace tobrik::test {
 
@@ -51,21 +54,11 @@ inline std::vector<float> noise(unsigned seed, int n, double common_weight = 0.0
   return v;
 }
 
-// Pearson r of two float runs, two passes in double, as the correlation
-// kernel documents it; rounded to single precision.
+// Pearson r of two float runs by the correlation kernel.
 inline float plain_r(const float* x, const float* y, int n) {
-  double mx = 0, my = 0;
-  for (int t = 0; t < n; ++t) { mx += x[t]; my += y[t]; }
-  mx /= n;
-  my /= n;
-  double sxx = 0, syy = 0, sxy = 0;
-  for (int t = 0; t < n; ++t) {
-    const double dx = x[t] - mx, dy = y[t] - my;
-    sxx += dx * dx;
-    syy += dy * dy;
-    sxy += dx * dy;
-  }
-  return static_cast<float>(sxy / std::sqrt(sxx * syy));
+  float r, a, b;
+  pearsn(x, y, n, r, a, b);
+  return r;
 }
 
 inline bool plain_constant(const float* x, int n) {
@@ -130,45 +123,30 @@ inline PlainWindow plain_window(int wfirst, int L) {
   return p;
 }
 
-// Tucson ring-width records for the real-data tests: identifier columns 1-8,
-// decade year 9-12, ten values of 6 columns; 999 or -9999 ends a series.
-// Header lines (whose year field is no number) are skipped.
+// Reads a Tucson ring-width file into the store with the series reader and
+// aligns every series on the data set's first year, as a run does. The
+// reader's report goes to a scratch file of the current directory and its
+// console lines are dropped.
 inline bool read_tucson(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::vector<SeriesDef> defs;
-  std::map<std::string, std::size_t> where;
-  std::string ln;
-  while (std::getline(in, ln)) {
-    if (!ln.empty() && ln.back() == '\r') ln.pop_back();
-    if (ln.size() < 18) continue;
-    const std::string id = ln.substr(0, 8);
-    int year;
-    try {
-      std::size_t used = 0;
-      year = std::stoi(ln.substr(8, 4), &used);
-    } catch (...) {
-      continue;
-    }
-    if (id.rfind("TUB", 0) == 0 && year < 10) continue;
-    for (int k = 0; k < 10; ++k) {
-      const std::size_t col = 12 + 6 * static_cast<std::size_t>(k);
-      if (col >= ln.size()) break;
-      std::string f = ln.substr(col, 6);
-      if (f.find_first_not_of(' ') == std::string::npos) break;
-      const int v = std::stoi(f);
-      if (v == 999 || v == -9999) break;
-      auto it = where.find(id);
-      if (it == where.end()) {
-        where[id] = defs.size();
-        defs.push_back({id, year + k, {}});
-        it = where.find(id);
-      }
-      defs[it->second].values.push_back(static_cast<float>(v) / 100.0f);
-    }
+  static std::vector<float> work(maxlen);
+  static std::vector<int> mask(maxlen);
+  if (!channels().open(logunits.ludata, path, OpenStatus::old)) return false;
+  channels().open(logunits.luout, "trread_out.txt", OpenStatus::fresh);
+  commands.skind = "mr";
+  commands.batchmode = "n";
+  icommands(3, 1) = 0;
+  icommands(17, 1) = 1;
+  std::string site(8, ' '), title(85, ' ');
+  float maxmean = 0;
+  int ngaps = 0;
+  {
+    ScriptedConsole sc("");
+    trread(tsi1, work.data(), mask.data(), site, maxlen, maxser, title, maxmean, stats, ngaps);
   }
-  load_store(defs);
-  return true;
+  channels().close(logunits.ludata);
+  channels().close(logunits.luout, false);
+  align_series(tsi1.itab(tsi1.nc + 1, ify));
+  return tsi1.nc > 0;
 }
 
 }  // namespace tobrik::test

@@ -272,6 +272,7 @@ TEST(RbarRealData, MatchesIndependentReference) {
   ASSERT_EQ(rows.size(), 3u);
   for (const auto& ref : rows) {
     SCOPED_TRACE(ref.file);
+    test::TempDir dir;
     ASSERT_TRUE(test::read_tucson(rwl + "/" + ref.file));
     const RbarSums s = rbsums(tsi1, 0);
     const RbarStats st = rbstat(s.n, s.s1, s.s2, s.s3, s.s4);

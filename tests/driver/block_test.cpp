@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/fixture.h"
+#include "driver/state.h"
 #include "platform/channels.h"
 #include "support/testutil.h"
 
@@ -18,21 +19,28 @@ struct BlockOut {
   std::vector<std::string> report, console;
 };
 
-BlockOut run_block(Stage s, const BlockOptions& opt, const std::string& base = "site.rwl") {
+// Runs the block of a stage on the store with the data file's base name.
+BlockOut run_block(Stage s, const std::string& base = "site.rwl") {
   test::ScriptedConsole sc("");
   channels().open(logunits.luout, "out.txt", OpenStatus::fresh);
-  const int nyears = tsi1.itab(tsi1.nc + 1, ily) - tsi1.itab(tsi1.nc + 1, ify) + 1;
-  stage_block(s, opt, base, nyears);
+  filestate.base = base;
+  filestate.nyears = tsi1.itab(tsi1.nc + 1, ily) - tsi1.itab(tsi1.nc + 1, ify) + 1;
+  stage_block(s);
   channels().close(logunits.luout);
   return {test::read_lines("out.txt"), sc.lines()};
 }
 
-BlockOptions window(int w) {
-  BlockOptions o;
-  o.window = w;
-  icommands(16, 1) = w;
-  icommands(16, 2) = w / 2;
-  return o;
+// Sets the running-rbar window (overlap w/2) in the options and their copies.
+void window(int w) {
+  filestate.opt = OptionCopies{};
+  filestate.opt.o16_1 = icommands(16, 1) = w;
+  filestate.opt.o16_2 = icommands(16, 2) = w / 2;
+}
+
+// A new data file: what the run driver resets at its start.
+void new_data_file() {
+  filestate.rbarall = -99.9f;
+  stage_tables.reset();
 }
 
 void load_years(int nseries, int nyears) {
@@ -56,13 +64,14 @@ TEST(StageBlock, WhenTheRunningRbarRuns) {
     SCOPED_TRACE(std::to_string(c.nseries) + " series, " + std::to_string(c.nyears) + " years, w " +
                  std::to_string(c.w));
     test::TempDir dir;
-    stage_analyses.reset();
+    new_data_file();
     load_years(c.nseries, c.nyears);
-    const BlockOut out = run_block(Stage::raw, window(c.w));
+    window(c.w);
+    const BlockOut out = run_block(Stage::raw);
     const bool has_rbar = !out.report.empty() && out.report[1].find("all possible series rbar") != std::string::npos;
     EXPECT_EQ(has_rbar, c.rbar);
     EXPECT_EQ(file_exists("site.rwl_raw_rbar.txt"), c.runr);
-    EXPECT_EQ(stage_analyses.table(Stage::raw).nwin > 0, c.runr);
+    EXPECT_EQ(stage_tables.table(Stage::raw).nwin > 0, c.runr);
     if (c.short_note) {
       const std::vector<std::string> tail(out.report.end() - 3, out.report.end());
       EXPECT_EQ(tail, (std::vector<std::string>{
@@ -78,62 +87,67 @@ TEST(StageBlock, WhenTheRunningRbarRuns) {
     if (c.nseries == 1) {
       EXPECT_TRUE(out.report.empty());
       EXPECT_TRUE(out.console.empty());
-      EXPECT_EQ(stage_analyses.rbarall, rbar_none);
+      EXPECT_EQ(filestate.rbarall, -99.9f);
     }
   }
 }
 
 TEST(StageBlock, EveryStageWritesItsOwnFileAndTable) {
   test::TempDir dir;
-  stage_analyses.reset();
+  new_data_file();
   load_years(4, 160);
   const char* suffixes[] = {"_raw_rbar.txt", "_trn_rbar.txt", "_ind_rbar.txt", "_res_rbar.txt"};
   const char* texts[] = {" calculate raw data chronology running rbar", " calculate transformed data running rbar",
                          " calculate standard chronology running rbar", " calculate residual chronology running rbar"};
   for (int s = 0; s < 4; ++s) {
     // Shorten the window stage by stage: each table keeps its own count.
-    const BlockOut out = run_block(static_cast<Stage>(s), window(50 - 10 * s), "f");
+    window(50 - 10 * s);
+    const BlockOut out = run_block(static_cast<Stage>(s), "f");
     EXPECT_NE(std::find(out.console.begin(), out.console.end(), texts[s]), out.console.end()) << texts[s];
     const auto lines = test::read_lines(std::string("f") + suffixes[s]);
     ASSERT_FALSE(lines.empty()) << suffixes[s];
     EXPECT_EQ(lines[0], "year\tcorrs\trbar\tsdev\tserr\teps \tcores");
-    EXPECT_EQ(static_cast<int>(lines.size()) - 1, stage_analyses.table(static_cast<Stage>(s)).nwin);
+    EXPECT_EQ(static_cast<int>(lines.size()) - 1, stage_tables.table(static_cast<Stage>(s)).nwin);
   }
-  EXPECT_LT(stage_analyses.table(Stage::raw).nwin, stage_analyses.table(Stage::residual).nwin);
+  EXPECT_LT(stage_tables.table(Stage::raw).nwin, stage_tables.table(Stage::residual).nwin);
 }
 
 TEST(StageBlock, NoWindowLeavesTheHeadingOnly) {
   // Two series that overlap only 30 years: no window of 50 is covered.
   test::TempDir dir;
-  stage_analyses.reset();
+  new_data_file();
   load_store({{"A", 1801, noise(1, 100)}, {"B", 1871, noise(2, 100)}});
-  run_block(Stage::raw, window(50));
+  window(50);
+  run_block(Stage::raw);
   EXPECT_EQ(test::read_lines("site.rwl_raw_rbar.txt"),
             (std::vector<std::string>{"year\tcorrs\trbar\tsdev\tserr\teps \tcores"}));
 }
 
 TEST(StageBlock, TwoDataFilesNeverShareTables) {
   test::TempDir dir;
-  stage_analyses.reset();
+  new_data_file();
   load_years(3, 200);
-  run_block(Stage::raw, window(50));
-  ASSERT_GT(stage_analyses.table(Stage::raw).nwin, 0);
-  ASSERT_GT(stage_analyses.rbarall, -1.0f);
+  window(50);
+  run_block(Stage::raw);
+  ASSERT_GT(stage_tables.table(Stage::raw).nwin, 0);
+  ASSERT_GT(filestate.rbarall, -1.0f);
   // The next data file: one series, so neither rbar nor running rbar runs.
-  stage_analyses.reset();
+  new_data_file();
   load_years(1, 200);
-  run_block(Stage::raw, window(50));
-  EXPECT_EQ(stage_analyses.table(Stage::raw).nwin, 0);
-  EXPECT_EQ(stage_analyses.rbarall, rbar_none);
+  window(50);
+  run_block(Stage::raw);
+  EXPECT_EQ(stage_tables.table(Stage::raw).nwin, 0);
+  EXPECT_EQ(filestate.rbarall, -99.9f);
 }
 
 TEST(StageBlock, MillionCorrelationsAreWrittenInFull) {
   // 1500 series over 120 years: every window has 1,124,250 pairs, wider than
   // the 7-column field of the tab-separated file.
   test::TempDir dir;
-  stage_analyses.reset();
+  new_data_file();
   load_years(1500, 120);
-  const BlockOut out = run_block(Stage::raw, window(50));
+  window(50);
+  const BlockOut out = run_block(Stage::raw);
   const auto lines = test::read_lines("site.rwl_raw_rbar.txt");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(0, 17), "  1826.\t1124250.\t");
@@ -144,21 +158,15 @@ TEST(StageBlock, MillionCorrelationsAreWrittenInFull) {
 TEST(StageBlockRealData, Co021RawStage) {
   TOBRIK_NEED_RWL(rwl);
   test::TempDir dir;
-  stage_analyses.reset();
+  new_data_file();
   ASSERT_TRUE(test::read_tucson(rwl + "/co021.rwl"));
-  icommands(16, 2) = 25;
-  BlockOptions o;
-  o.window = 50;
-  icommands(16, 1) = 50;
-  test::ScriptedConsole sc("");
-  channels().open(logunits.luout, "out.txt", OpenStatus::fresh);
-  stage_block(Stage::raw, o, "co021.rwl", 1963 - 1176 + 1);
-  channels().close(logunits.luout);
-  EXPECT_NEAR(stage_analyses.rbarall, 0.6066, 5e-5);
+  window(50);
+  run_block(Stage::raw, "co021.rwl");
+  EXPECT_NEAR(filestate.rbarall, 0.6066, 5e-5);
   const auto lines = test::read_lines("co021.rwl_raw_rbar.txt");
   ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(lines[1], "  1230.\t     3.\t  0.6911\t  0.1383\t  0.0799\t  0.9138\t   4.74");
-  EXPECT_EQ(stage_analyses.table(Stage::raw).nwin, 29);
+  EXPECT_EQ(stage_tables.table(Stage::raw).nwin, 29);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <span>
 
+#include "blocks.h"
+
 #include "plots/crnplt5.h"
 #include "plots/crnplt7.h"
+#include "series/save.h"
 #include "series/text.h"
 
 namespace tobrik {
@@ -27,11 +30,18 @@ void gap_page(const float* series, const float* curve, int n, int first, const s
           plot_switch);
 }
 
+void save_series(const char* tag) {
+  static float work[maxlen];
+  static int iwork[maxlen];
+  static int sel[maxser];
+  sis(tsi1.xs, work, tsi1.nc, tsi1.itabs, tsi1.idents.data(), iwork, sel, std::string(85, ' '), maxlen, maxser,
+      tag);
+}
+
 }  // namespace
 
 Connections& connections() {
-  // The pages are connected; the series save waits for the stage saving.
-  static Connections c{nullptr, weights_page, gap_page};
+  static Connections c{save_series, weights_page, gap_page};
   return c;
 }
 

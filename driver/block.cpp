@@ -90,6 +90,7 @@ void stage_analysis(Stage s) {
     con().put(std::string(" ") + row.rr_text);
     RrSeg& seg = stage_tables.table(s);
     runr(tsi1, nyears, seg);
+    stage_tables.latest = static_cast<int>(s);
     write_rrfile(output_name(filestate.base, row.suffix), seg);
   } else if (w > 0) {
     const std::string l1 = "no running rbar segments calculated: total chronology";

@@ -36,11 +36,15 @@ inline const StageRow& stage_row(Stage s) { return stage_rows[static_cast<int>(s
 // kept for the summary pages of the data file.
 struct StageTables {
   std::array<RrSeg, 4> rr;
+  int latest = -1;  // the stage of the last running rbar computed in this data file, -1 for none
   RrSeg& table(Stage s) { return rr[static_cast<int>(s)]; }
   const RrSeg& table(Stage s) const { return rr[static_cast<int>(s)]; }
+  // The row count of the last running rbar computed in this data file (0 for none).
+  int latest_nwin() const { return latest >= 0 ? rr[latest].nwin : 0; }
   // Empties every table; the run driver calls it at the start of every data file.
   void reset() {
     for (auto& t : rr) t.nwin = 0;
+    latest = -1;
   }
 };
 

@@ -1,16 +1,25 @@
 #include "driver/services.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "blocks.h"
 #include "chronology/robsum.h"
+#include "chronology/symmetry.h"
+#include "detrend/detrend.h"
+#include "detrend/trnfrm.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
 #include "dialogue/labels.h"
 #include "driver/state.h"
+#include "plots/crnplt1.h"
+#include "plots/crnplt3.h"
+#include "series/fillin.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/spline.h"
+#include "plots/crnplt1.h"
 #include "series/store.h"
 #include "series/tucson.h"
 
@@ -54,8 +63,38 @@ void connect_services() {
                 float* w5, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
     robsum(depth, seg, age, chron, w1, w2, spread, w4, w5, maxmean, rbar, kind, err, lo, hi);
   };
-  // Still to connect as their subsystems join the build: fillin, symmetry
-  // (chronology); crnplt1, crnplt3 (plots).
+  s.fillin = [] {
+    static int mask[maxlen];
+    static float y[maxlen], ys[maxlen], w[maxlen];
+    fillin(mask, y, ys, w);
+  };
+  s.crnplt1 = [](const float* a1, const float* a2, const float* a3, const float* a4, const float* a5,
+                 const float* a6, const int* a7, int n, int first, int psub, const std::string& name,
+                 const std::string& title1, const std::string& title2, const std::string& xlabel,
+                 const std::string& ylabel, const std::string& lxlabel, const std::string& zlabel, int pkind,
+                 int& plot_switch) {
+    // The driver's curve parameters and method code, not used by its pages.
+    static float coef[7] = {};
+    static int method = 0;
+    const auto len = static_cast<std::size_t>(std::max(n, 0));
+    auto f = [len](const float* a) { return std::span<const float>(a, a ? len : 0); };
+    const char pltchr = commands.pltchr.empty() ? ' ' : commands.pltchr[0];
+    crnplt1(f(a1), f(a2), f(a3), f(a4), f(a5), f(a6), std::span<const int>(a7, a7 ? len : 0), n, first, psub,
+            name, title1, title2, xlabel, ylabel, lxlabel, zlabel, pkind, pltchr, plot_switch, maxlen,
+            std::span<const float>(coef, 7), method);
+  };
+  s.crnplt3 = [](const std::string& title, const std::string& xlabel, const std::string& ylabel, int apkind) {
+    crnplt3(title, xlabel, ylabel, apkind);
+  };
+  s.symmetry = [](float* chron, float* w1, float* w2, float* w3, float* w4, int n, const int* depth) {
+    symmetry(chron, w1, w2, w3, w4, n, depth);
+  };
+  s.trnfrm = [] { trnfrm(tsi1, stats, tsi2); };
+  s.detrend = [] {
+    static float curve[maxlen], copy[maxlen], smooth[maxlen], work[maxlen], first[maxlen], coef[7];
+    detrend(curve, copy, smooth, work, first, coef, nullptr, stats);
+  };
+  // Still to connect as its subsystem joins the build: rcs.
 }
 
 }  // namespace tobrik

@@ -17,12 +17,18 @@ void align_series(int iyr1);
 // Fills a blank title and blank header lines from the base name and title.
 void fill_title_and_headers(std::string& title, bool title_with_tail);
 
+// A spline of n values into ys; a spline that could not be fitted is
+// replaced by its input, so no code reaches a file, page or division.
+void spline_or_input(int n, const float* y, float* ys, int period);
+
 // The raw and standard chronology stages.
 void stage_raw_chronology();
 void stage_std_chronology();
 
-// Call points of the stages that later subsystems add; each does nothing yet.
+// Release detection of every raw series (driver/release_stage.cpp).
 void stage_release_detection();
+
+// Call points of the stages that later subsystems add; each does nothing yet.
 void stage_raw_analysis_block();
 void stage_transformation();
 void stage_detrending();
@@ -30,6 +36,8 @@ void stage_pooled_ar_residual();
 void stage_residual_chronology();
 void stage_endogenous_step();
 void stage_tob_chronology();
+
+// The summary pages and the power spectra (driver/summary.cpp).
 void stage_summary_plots_spectra();
 
 // Everything between the option table and the batch detail file.

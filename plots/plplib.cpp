@@ -40,6 +40,9 @@ class PlplotBackend final : public PlotBackend {
   void adv(int page) override { pladv(page); }
   void vpor(double a, double b, double c, double d) override { plvpor(a, b, c, d); }
   void wind(double a, double b, double c, double d) override { plwind(a, b, c, d); }
+  void env(double a, double b, double c, double d, int just, int axis) override {
+    plenv(a, b, c, d, just, axis);
+  }
   void col0(int icol) override { plcol0(icol); }
   void axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
             const std::string& yopt, double ytick, int nysub) override {
@@ -151,6 +154,9 @@ void PlotRecorder::ssub(int nx, int ny) { add("plssub", {double(nx), double(ny)}
 void PlotRecorder::adv(int p) { add("pladv", {double(p)}); }
 void PlotRecorder::vpor(double a, double b, double c, double d) { add("plvpor", {a, b, c, d}); }
 void PlotRecorder::wind(double a, double b, double c, double d) { add("plwind", {a, b, c, d}); }
+void PlotRecorder::env(double a, double b, double c, double d, int just, int axis) {
+  add("plenv", {a, b, c, d, double(just), double(axis)});
+}
 void PlotRecorder::col0(int i) { add("plcol0", {double(i)}); }
 void PlotRecorder::axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
                         const std::string& yopt, double ytick, int nysub) {

@@ -34,6 +34,9 @@ class PlotBackend {
   virtual void adv(int page) = 0;
   virtual void vpor(double xmin, double xmax, double ymin, double ymax) = 0;
   virtual void wind(double xmin, double xmax, double ymin, double ymax) = 0;
+  // Page advance, standard viewport, window and box in one (axis 0 linear,
+  // 20 logarithmic y).
+  virtual void env(double xmin, double xmax, double ymin, double ymax, int just, int axis) = 0;
   virtual void col0(int icol) = 0;
   virtual void axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
                     const std::string& yopt, double ytick, int nysub) = 0;
@@ -89,6 +92,7 @@ class PlotRecorder : public PlotBackend {
   void adv(int page) override;
   void vpor(double xmin, double xmax, double ymin, double ymax) override;
   void wind(double xmin, double xmax, double ymin, double ymax) override;
+  void env(double xmin, double xmax, double ymin, double ymax, int just, int axis) override;
   void col0(int icol) override;
   void axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
             const std::string& yopt, double ytick, int nysub) override;

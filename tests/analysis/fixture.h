@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -147,6 +150,26 @@ inline bool read_tucson(const std::string& path) {
   channels().close(logunits.luout, false);
   align_series(tsi1.itab(tsi1.nc + 1, ify));
   return tsi1.nc > 0;
+}
+
+// A reference table written by a script of tests/analysis/reference/: lines
+// "case,kind,i,value" after a heading; values by case and kind, in order.
+using RefTable = std::map<std::string, std::map<std::string, std::vector<double>>>;
+inline RefTable read_reference(const std::string& file) {
+  RefTable t;
+  std::ifstream in(std::string(TOBRIK_SOURCE_DIR) + "/tests/analysis/reference/" + file);
+  std::string line;
+  std::getline(in, line);  // heading
+  while (std::getline(in, line)) {
+    std::stringstream s(line);
+    std::string c, k, i, v;
+    std::getline(s, c, ',');
+    std::getline(s, k, ',');
+    std::getline(s, i, ',');
+    std::getline(s, v, ',');
+    t[c][k].push_back(std::stod(v));
+  }
+  return t;
 }
 
 }  // namespace tobrik::test

@@ -1,9 +1,9 @@
 // Connection points to services of the stage saving and the plot pages that
 // the chronology builder and the gap infilling call. Each is a function
 // pointer; a null pointer skips the call (the series file is not written, the
-// page not drawn). The run driver sets them at start-up to the real routines:
-//   save_series -> sis on lufile with the store's save flags (stage saving),
-//   weights_page -> crnplt7, gap_page -> crnplt5.
+// page not drawn); tests put recorders in their place. weights_page calls
+// crnplt7 and gap_page crnplt5; save_series is null until the stage saving
+// (`sis` on lufile with the store's save flags) is connected here.
 #pragma once
 
 #include <string>

@@ -1,11 +1,13 @@
 #include "chronology/tables.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "blocks.h"
 #include "platform/channels.h"
 #include "platform/fields.h"
 #include "series/correlation.h"
+#include "series/autocorr.h"
 #include "series/moments.h"
 
 namespace tobrik {
@@ -58,11 +60,48 @@ void five_numbers(int unit, const char* second_heading, float med, float hs, flo
                              ff(uh, w[4], d) + ff(mx, w[5], d));
 }
 
-// The autocorrelation and autoregressive-model tables of the chronology over
-// the years with depth.
+// The autocorrelation table (lags 1 to 10) and the autoregressive model
+// (order chosen up to 10 by the corrected AIC) of the chronology over the
+// years with depth; the model's coefficients end in cs.work.
 void autocorrelation_tables(int unit, const ChronologySummary& cs) {
-  (void)unit;
-  (void)cs;
+  constexpr int lags = 10;
+  constexpr int highest_order = 11;  // handed to the Burg fit: orders up to 10
+  float r[lags + 1], pacf[lags + 1], band[lags + 1];
+  acf1(cs.crn, cs.depth, cs.n, lags, r, pacf, band);
+  empty(unit);
+  line_at(unit, 2, std::string("|----------- ") + (cs.kind == 'n' ? "raw data" : kind_words(cs.kind)) +
+                       " chronology auto and partial autocorrelations ------------|");
+  empty(unit);
+  {
+    std::string l;
+    put_at(l, 2, "lag");
+    put_at(l, 16, "t-1    t-2    t-3    t-4    t-5    t-6    t-7    t-8    t-9   t-10");
+    channels().write(unit, l);
+  }
+  const struct { const char* label; const float* v; } rows[] = {{"acf", r}, {"pacf", pacf}, {"95% c.l.", band}};
+  for (const auto& row : rows) {
+    std::string l;
+    put_at(l, 2, row.label);
+    std::string values;
+    for (int k = 0; k < lags; ++k) values += ff(row.v[k], 7, 3);
+    put_at(l, 12, values);
+    channels().write(unit, l);
+  }
+
+  static std::vector<float> wk1(maxlen), wk2(maxlen);
+  float wkm[highest_order];
+  int ord = 0;
+  float pm = 0;
+  memcof1(cs.crn, cs.depth, cs.n, highest_order, ord, pm, cs.work, 0, wk1.data(), wk2.data(), wkm);
+  const char ar_kind = (cs.skind == 'n' || cs.skind == 's' || cs.skind == 'r') ? cs.skind : cs.kind;
+  empty(unit);
+  line_at(unit, 2, std::string("|------------------ ") + kind_words(ar_kind) +
+                       " chronology autoregressive model ------------------|");
+  empty(unit);
+  line_at(unit, 2, "ord    rsq    t-1    t-2    t-3    t-4    t-5    t-6    t-7    t-8    t-9   t-10");
+  std::string row = fi(ord, 2) + " " + ff(pm, 7, 3);
+  for (int j = 0; j < ord; ++j) row += ff(cs.work[j], 7, 3);
+  line_at(unit, 2, row);
 }
 
 }  // namespace

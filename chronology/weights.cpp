@@ -14,11 +14,6 @@
 
 namespace tobrik {
 
-Connections& connections() {
-  static Connections c;
-  return c;
-}
-
 namespace {
 
 constexpr int weight_decimals = 4;  // the weights are kept as the weights file's 8.4 fields hold them

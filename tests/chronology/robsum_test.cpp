@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "chronology/bootstrap.h"
+#include "robsum_fixture.h"
+
+namespace tobrik {
+namespace {
+
+using test::Build;
+using test::rel_near;
+
+constexpr float unchecked = std::numeric_limits<float>::quiet_NaN();
+
+struct YearCase {
+  const char* what;
+  int mean;
+  char skind;
+  std::vector<float> values;
+  float crn, spread, err, lo, hi;
+};
+
+// One year of each kind of sample, with the bootstrap limits on. Expected
+// values by hand from the documented rules: the arithmetic mean with its
+// standard deviation (divisor k - 1); the biweight of 2 to 5 values is the
+// median with 1.5 MAD; quantiles are order statistics with no spread.
+TEST(Robsum, OneYearOfEveryKindOfSample) {
+  const std::vector<float> twenty = {7, 3, 20, 1, 15, 2, 9, 11, 4, 18, 5, 13, 6, 17, 8, 10, 12, 14, 16, 19};
+  const YearCase cases[] = {
+      {"no series, index kind: neutral 1.0, no limits", 1, 's', {}, 1.0f, 0, 0, 0, 0},
+      {"no series, raw kind: 0", 2, 'n', {}, 0.0f, 0, 0, 0, 0},
+      {"one value", 2, 's', {0.85f}, 0.85f, 0, 0, 0.85f, 0.85f},
+      {"biweight of 4: median, 1.5 MAD", 2, 's', {1.0f, 1.1f, 0.7f, 1.5f}, 1.05f, 0.3f, 0.15f, 1.05f, 1.05f},
+      {"arithmetic of 5", 1, 's', {1, 2, 3, 4, 5}, 3.0f, 1.5811388f, 0.70710678f, 3.0f, 3.0f},
+      {"median (-50)", -50, 's', {5, 1, 4, 2, 3}, 3.0f, 0, 0, 3.0f, 3.0f},
+      {"10th percentile of 20: x(2)", -10, 's', twenty, 2.0f, 0, 0, unchecked, unchecked},
+      {"negative mean stored as 0, limits keep it", 1, 's', {-0.5f, -0.3f, 0.2f}, 0.0f, 0.36055513f,
+       0.20816660f, -0.2f, -0.2f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build b(c.mean, true, c.skind);
+    std::vector<float> year1(std::max<std::size_t>(c.values.size(), 1), missing);
+    std::copy(c.values.begin(), c.values.end(), year1.begin());
+    b.store_years({year1, {1.25f}}, 1950);
+    b.run(c.skind);
+    EXPECT_EQ(b.depth[0], static_cast<int>(c.values.size()));
+    EXPECT_TRUE(rel_near(b.crn[0], c.crn, 1e-6));
+    EXPECT_TRUE(rel_near(b.spread[0], c.spread, 1e-6));
+    EXPECT_TRUE(rel_near(b.err[0], c.err, 1e-6));
+    if (!std::isnan(c.lo)) {
+      EXPECT_TRUE(rel_near(b.lo[0], c.lo, 1e-6));
+      EXPECT_TRUE(rel_near(b.hi[0], c.hi, 1e-6));
+    }
+    // The second year holds one value of 1.25.
+    EXPECT_EQ(b.crn[1], 1.25f);
+    EXPECT_EQ(b.lo[1], 1.25f);
+  }
+}
+
+TEST(Robsum, LimitsOffLeaveNoLimitsAndSegmentLengthAndAgeAreMeansOfThePresentSeries) {
+  Build b(1, false);
+  std::vector<float> s1(10, 1.0f), s2(10, missing);
+  for (int i = 3; i <= 6; ++i) s2[i] = 2.0f;  // 1953..1956
+  b.store({s1, s2}, 1950);
+  b.run('s');
+  EXPECT_EQ(b.depth[4], 2);
+  EXPECT_FLOAT_EQ(b.seg[4], 7.0f);  // (10 + 4) / 2
+  EXPECT_FLOAT_EQ(b.age[4], 3.5f);  // (5 + 2) / 2
+  EXPECT_FLOAT_EQ(b.seg[0], 10.0f);
+  EXPECT_FLOAT_EQ(b.crn[4], 1.5f);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(b.lo[i], 0.0f);
+    EXPECT_EQ(b.hi[i], 0.0f);
+  }
+}
+
+// 6 values draw 700 resamples of 6, 7 values 1000 of 7: the generator has
+// moved on by exactly that many numbers after the build.
+TEST(Robsum, ReplicateCountsFollowTheSampleSize) {
+  for (int k : {5, 6, 7}) {
+    Build b(2, true);
+    std::vector<float> year(k);
+    for (int j = 0; j < k; ++j) year[j] = 0.8f + 0.07f * static_cast<float>((j * 5) % k);
+    b.store_years({year}, 1900);
+    b.run('s');
+    const RandSeeds after = tobrik::rand;
+    tobrik::rand.reset();
+    const int draws = nboot_for(k) * k;
+    for (int d = 0; d < draws; ++d) random();
+    EXPECT_EQ(after.s1, tobrik::rand.s1) << k;
+    EXPECT_EQ(after.s2, tobrik::rand.s2) << k;
+    EXPECT_EQ(after.s3, tobrik::rand.s3) << k;
+  }
+  EXPECT_EQ(nboot_for(6), 700);
+  EXPECT_EQ(nboot_for(7), 1000);
+}
+
+TEST(Robsum, TwoBuildsOfTheSameDataGiveIdenticalLimits) {
+  const std::vector<std::vector<float>> years = {
+      {1.02f, 0.97f, 1.31f, 0.88f, 1.11f, 0.93f, 1.05f, 0.79f},
+      {0.91f, 1.07f, 1.22f, 0.85f, 1.19f, 0.99f, 1.01f},
+      {1.12f, 0.95f, 0.99f, 1.03f, 0.87f, 1.16f}};
+  std::vector<float> lo1, hi1;
+  for (int build = 0; build < 2; ++build) {
+    Build b(2, true);
+    b.store_years(years, 1800);
+    if (build == 1) {
+      for (int d = 0; d < 12345; ++d) random();  // an earlier build used the generator
+    }
+    b.run('s');
+    std::vector<float> lo(b.lo.begin(), b.lo.begin() + 3), hi(b.hi.begin(), b.hi.begin() + 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_LE(lo[i], b.crn[i]);
+      EXPECT_GE(hi[i], b.crn[i]);
+      EXPECT_LT(lo[i], hi[i]);
+    }
+    if (build == 0) {
+      lo1 = lo;
+      hi1 = hi;
+    } else {
+      EXPECT_EQ(lo, lo1);
+      EXPECT_EQ(hi, hi1);
+    }
+  }
+}
+
+// Mended: a year without series is not counted in the efficiency lists.
+TEST(Robsum, EmptyYearsAreNotTalliedAndTheYearTableMatchesItsLayout) {
+  Build b(2, false);
+  b.store_years({{missing, missing, missing, missing}, {0.85f}, {1.0f, 1.1f, 0.7f, 1.5f}}, 1901);
+  b.run('s');
+  const auto lines = b.report();
+  // Year table: name, unit line, column heading, one row per year.
+  EXPECT_EQ(lines[1], "          robust mean standard chronology");
+  EXPECT_EQ(lines[2], std::string(56, ' ') + "       indices");
+  EXPECT_EQ(lines[3], "  year   cores   mean   std dev   std err    eff  iter  0----:----1----:----2--->");
+  EXPECT_EQ(lines[4], "  1901      0   1.000    0.000     0.000   0.000    0   :         1         :          ");
+  EXPECT_EQ(lines[6], "  1903      4   1.050    0.300     0.150   1.000    0   :         3         :          ");
+  // Efficiency counts: the years with 1 and 4 values are losses; the empty
+  // year is in neither list.
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].find("# improved    # unimproved") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(lines[i + 1].substr(37), std::string(22, ' ') + "0" + std::string(14, ' ') + "2");
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace tobrik

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "blocks.h"
+#include "chronology/connect.h"
+#include "platform/fields.h"
+#include "series/fillin.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+using test::ScriptedConsole;
+
+// What the gap page was handed, call by call.
+struct Page {
+  std::vector<float> series, curve;
+  int first;
+  std::vector<int> missing_years;
+};
+std::vector<Page>& pages() {
+  static std::vector<Page> p;
+  return p;
+}
+void record_page(const float* s, const float* c, int n, int first, const std::string&, const std::string&,
+                 const std::string&, const std::string&, char, int nm, const int* my, int&) {
+  pages().push_back({std::vector<float>(s, s + n), std::vector<float>(c, c + n), first,
+                     std::vector<int>(my, my + nm)});
+}
+
+struct Infill {
+  std::vector<int> mask = std::vector<int>(maxlen);
+  std::vector<float> y = std::vector<float>(maxlen), ys = std::vector<float>(maxlen), w = std::vector<float>(maxlen);
+  Infill() {
+    tsi1.clear();
+    icommands.clear();
+    icommands(12, 1) = 1;
+    pages().clear();
+    connections().gap_page = record_page;
+  }
+  ~Infill() {
+    connections().gap_page = nullptr;
+    tsi1.clear();
+    icommands.clear();
+  }
+  // Series j+1 covers first..first+len-1 of the data set that starts at `first`.
+  void store(const std::vector<std::vector<float>>& by_series, int first) {
+    tsi1.nc = static_cast<int>(by_series.size());
+    int n = 0;
+    for (int j = 1; j <= tsi1.nc; ++j) {
+      const auto& s = by_series[j - 1];
+      n = std::max(n, static_cast<int>(s.size()));
+      for (std::size_t i = 0; i < s.size(); ++i) tsi1.x(static_cast<int>(i) + 1, j) = s[i];
+      tsi1.itab(j, ify) = first;
+      tsi1.itab(j, ily) = first + static_cast<int>(s.size()) - 1;
+      tsi1.ident(j) = fixlen("ab " + std::to_string(j), 8);
+    }
+    tsi1.itab(tsi1.nc + 1, ify) = first;
+    tsi1.itab(tsi1.nc + 1, ily) = first + n - 1;
+  }
+  void run() { fillin(mask.data(), y.data(), ys.data(), w.data()); }
+};
+
+std::vector<float> wavy(int n, float level, float phase) {
+  std::vector<float> v(n);
+  for (int t = 0; t < n; ++t)
+    v[t] = level * (1.0f + 0.25f * std::sin(0.7f * static_cast<float>(t) + phase)) * (1.0f - 0.004f * t);
+  return v;
+}
+
+// After infilling: every year of every series has a finite value, none
+// missing or negative, and the values present before are back (x/G)*G.
+void expect_filled(const std::vector<std::vector<float>>& before) {
+  for (int j = 1; j <= tsi1.nc; ++j)
+    for (std::size_t i = 0; i < before[j - 1].size(); ++i) {
+      const float v = tsi1.x(static_cast<int>(i) + 1, j);
+      ASSERT_TRUE(std::isfinite(v)) << j << " " << i;
+      ASSERT_GE(v, 0.0f) << j << " " << i;
+      if (before[j - 1][i] > 0) {
+        EXPECT_TRUE(test::rel_near(v, before[j - 1][i], 1e-6)) << j << " " << i;
+      }
+    }
+}
+
+TEST(Fillin, EveryMissingYearIsEstimatedAndPresentValuesStay) {
+  Infill f;
+  std::vector<std::vector<float>> s = {wavy(80, 1.3f, 0.0f), wavy(80, 0.9f, 0.4f), wavy(80, 2.1f, 1.1f),
+                                       wavy(80, 1.7f, 2.0f)};
+  for (int t = 10; t < 14; ++t) s[0][t] = missing;  // a short gap
+  for (int t = 30; t < 60; ++t) s[1][t] = -1.0f;    // a long gap, negative values
+  s[2][5] = 0.0f;                                   // 0 with no transformation: a value
+  s[3][1] = missing;                                // a single missing year
+  const auto before = s;
+  f.store(s, 1700);
+  f.run();
+  expect_filled(before);
+  EXPECT_EQ(tsi1.x(6, 3), 0.0f);
+  EXPECT_EQ(icommands(12, 1), 1);  // restored
+  EXPECT_TRUE(pages().empty());    // no plots asked for
+}
+
+TEST(Fillin, ZeroIsMissingWithATransformation) {
+  Infill f;
+  icommands(3, 1) = 2;
+  std::vector<std::vector<float>> s = {wavy(50, 1.3f, 0.0f), wavy(50, 1.1f, 0.5f)};
+  s[0][20] = 0.0f;
+  f.store(s, 1800);
+  f.run();
+  EXPECT_GT(tsi1.x(21, 1), 0.0f);
+}
+
+// Gaps of 21 years get the least-squares line through their neighbours
+// before the spline; 20-year gaps do not. On a straight-line series the line
+// is the series itself. The gap at the second year has one neighbour before.
+TEST(Fillin, LongGapsAreBridgedByTheNeighbourLine) {
+  struct Case { int g0, len; bool bridged; } cases[] = {{1, 21, true}, {1, 20, false}, {30, 25, true}};
+  for (auto c : cases) {
+    Infill f;
+    icommands(7, 1) = 1;  // interactive: the first-pass page shows the bridged series
+    std::vector<float> line(70);
+    for (int t = 0; t < 70; ++t) line[t] = 2.0f + 0.05f * static_cast<float>(t);
+    std::vector<float> s = line;
+    for (int t = c.g0; t < c.g0 + c.len; ++t) s[t] = missing;
+    f.store({s, wavy(70, 1.0f, 0.3f)}, 1900);
+    ScriptedConsole sc("\n");
+    f.run();
+    ASSERT_EQ(pages().size(), 1u);
+    const Page& p = pages()[0];
+    EXPECT_EQ(p.missing_years.front(), 1900 + c.g0);
+    EXPECT_EQ(static_cast<int>(p.missing_years.size()), c.len);
+    for (int t = c.g0; t < c.g0 + c.len; ++t) {
+      if (c.bridged) {
+        EXPECT_NEAR(p.series[t], line[t], 2e-4) << t;
+      } else {
+        EXPECT_EQ(p.series[t], missing) << t;
+      }
+    }
+    expect_filled({s, wavy(70, 1.0f, 0.3f)});
+  }
+}
+
+// The period question: a typed period of 0 or less, or no integer, asks
+// again; a new period refits and shows the page again; <ret> accepts.
+TEST(Fillin, TypedPeriodsAreCheckedAndRefitted) {
+  Infill f;
+  icommands(7, 1) = 3;
+  auto s = wavy(60, 1.5f, 0.2f);
+  s[12] = missing;
+  f.store({s, wavy(60, 1.2f, 1.0f)}, 1600);
+  ScriptedConsole sc("0\n-5\nabc\n35\n\n");
+  f.run();
+  EXPECT_EQ(pages().size(), 2u);  // first fit, then the refit with 35 years
+  int asked = 0;
+  for (const auto& l : sc.lines())
+    if (l.find(" part. hit <ret> to accept and continue or") != std::string::npos) ++asked;
+  EXPECT_EQ(asked, 5);
+  const std::string q = at45(" enter in your new spline value");
+  EXPECT_NE(sc.screen().find(q), std::string::npos);
+  EXPECT_GT(tsi1.x(13, 1), 0.0f);
+}
+
+// A series with a single present value has no index spread: each estimate
+// is the mean index mi = v / G, times the growth curve. The second-pass page
+// (option 2 column 2) shows the infilled series and its curve.
+TEST(Fillin, WithoutIndexSpreadEveryEstimateIsTheMeanIndex) {
+  Infill f;
+  icommands(2, 2) = 1;
+  std::vector<float> s(30, missing);
+  s[7] = 1.6f;
+  f.store({s, wavy(30, 1.0f, 0.1f), wavy(30, 1.4f, 0.9f)}, 1950);
+  f.run();
+  ASSERT_EQ(pages().size(), 1u);
+  const Page& p = pages()[0];
+  const float mi = 1.6f / p.curve[7];
+  for (int t = 0; t < 30; ++t) {
+    if (t == 7) continue;
+    EXPECT_TRUE(test::rel_near(tsi1.x(t + 1, 1), std::max(0.0f, mi * p.curve[t]), 1e-5)) << t;
+  }
+  EXPECT_EQ(static_cast<int>(p.missing_years.size()), 29);
+}
+
+// A missing year where every other series has a deep dip: its index
+// estimate falls below 0 and is stored as 0.
+TEST(Fillin, NegativeEstimateIsStoredAsZero) {
+  Infill f;
+  std::vector<float> s1(80), flat(80);
+  for (int t = 0; t < 80; ++t) {
+    s1[t] = t % 2 == 0 ? 0.3f : 2.5f;
+    flat[t] = 1.0f + 0.01f * static_cast<float>(t % 3);
+  }
+  s1[40] = missing;
+  auto dip = flat;
+  dip[40] = 0.02f;
+  f.store({s1, dip, dip, dip}, 1500);
+  f.run();
+  EXPECT_EQ(tsi1.x(41, 1), 0.0f);
+  EXPECT_GT(tsi1.x(40, 1), 0.0f);
+}
+
+// A data set of 2 years: no chronology curve (ratio 1); still filled.
+TEST(Fillin, TwoYearDataSet) {
+  Infill f;
+  f.store({{1.2f, missing}, {0.8f, 0.9f}, {1.1f, 1.0f}}, 2000);
+  f.run();
+  EXPECT_TRUE(std::isfinite(tsi1.x(2, 1)));
+  EXPECT_GE(tsi1.x(2, 1), 0.0f);
+}
+
+}  // namespace
+}  // namespace tobrik

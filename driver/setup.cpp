@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "blocks.h"
+#include "driver/block.h"
 #include "driver/detail.h"
 #include "driver/opttable.h"
 #include "driver/services.h"
@@ -179,6 +180,7 @@ SetupResult setup_data_file() {
   for (int k = 1; k <= maxlen; ++k)
     for (int c = 13; c <= 16; ++c) tsi2.crn(k, c) = 0.0f;
   filestate.rbarall = -99.9f;
+  stage_tables.reset();
   read_positions.npos = 0;
 
   if (commands.batchmode == "y" || commands.batchmode == "Y")

@@ -4,6 +4,7 @@
 
 #include "blocks.h"
 #include "dialogue/intfields.h"
+#include "driver/block.h"
 #include "driver/services.h"
 #include "driver/setup.h"
 #include "driver/state.h"
@@ -341,7 +342,7 @@ void stage_std_chronology() {
 // ------------------------------------------------------------------ call points
 
 void stage_release_detection() {}
-void stage_raw_analysis_block() {}
+void stage_raw_analysis_block() { stage_block(Stage::raw); }
 void stage_transformation() {}
 void stage_detrending() {}
 void stage_pooled_ar_residual() {}

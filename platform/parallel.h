@@ -1,0 +1,24 @@
+// Work sharing over std::thread for the heavy loops of the analyses.
+//
+// The items of a loop are handed out one at a time to a fixed set of worker
+// threads. Callers write each item's result into its own slot and combine
+// the slots afterwards in item order, so that no result depends on the
+// number of threads or on which thread ran which item.
+#pragma once
+
+#include <functional>
+
+namespace tobrik {
+
+// The number of workers to use: `requested` when it is positive, otherwise
+// the number of hardware threads (at least 1).
+int worker_count(int requested = 0);
+
+// Calls body(k, w) for k = 0 .. n-1 on up to `workers` threads (the calling
+// thread is one of them); w (0 .. workers-1) names the thread, so that a
+// body can use scratch of its own. Items go out in ascending order, each to
+// the next free worker. An exception thrown by a body is rethrown here after
+// all workers have stopped.
+void parallel_for(int n, int workers, const std::function<void(int, int)>& body);
+
+}  // namespace tobrik

@@ -1,0 +1,410 @@
+// Reading a data set into the series store: the store's invariants, the
+// report section, batch use flags, the position record, the limits and every
+// real file of ../shared/data/rwl/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "blocks.h"
+#include "platform/fields.h"
+#include "series/store.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+using test::ScriptedConsole;
+using test::TempDir;
+
+struct Result {
+  std::vector<std::string> report;
+  std::string screen;
+  std::string title;
+  float maxmean = 0;
+  int ngaps = 0;
+};
+
+std::vector<float> work_(maxlen);
+std::vector<int> mask_(maxlen);
+
+// Reads `file` (already in the current directory) as trread does in a run.
+Result run_trread(const std::string& file, const char* skind = "mr", int option3 = 0,
+                  int print = 2, bool batch = false, const std::string& answers = "") {
+  commands.skind = skind;
+  commands.batchmode = batch ? "y" : "n";
+  icommands(3, 1) = option3;
+  icommands(17, 1) = print;
+  EXPECT_TRUE(channels().open(logunits.ludata, file, OpenStatus::old));
+  EXPECT_TRUE(channels().open(logunits.luout, "out.txt", OpenStatus::fresh));
+  Result r;
+  ScriptedConsole sc(answers);
+  std::string site(8, ' ');
+  r.title.assign(85, ' ');
+  try {
+    trread(tsi1, work_.data(), mask_.data(), site, maxlen, maxser, r.title, r.maxmean, stats,
+           r.ngaps);
+  } catch (...) {
+    r.screen = sc.screen();
+    channels().close(logunits.luout);
+    r.report = test::read_lines("out.txt");
+    throw;
+  }
+  r.screen = sc.screen();
+  channels().close(logunits.ludata);
+  channels().close(logunits.luout);
+  r.report = test::read_lines("out.txt");
+  return r;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& l) {
+  return std::find(lines.begin(), lines.end(), l) != lines.end();
+}
+
+// Three series in hundredths; TREE01B has two missing years (-999 = -9.99).
+const char* const three_series =
+    "SIT    1 Site name\n"
+    "SIT    2 Second header line\n"
+    "SIT    3 Third header line\n"
+    "TREE01A 1900   120    85   143    97   110    64   132   101    88   150\n"
+    "TREE01A 1910    93   999\n"
+    "TREE01B 1895    95    80  -999  -999    70\n"
+    "TREE01B 1900   112    99    84    91   105    77    68    74    81   999\n"
+    "TREE02A 1903   200   180   175   160   150   145   140\n"
+    "TREE02A 1910   150   130   120   115   125   110   100   105   999\n";
+
+TEST(Trread, StoreReportAndStatistics) {
+  TempDir dir;
+  test::write_file("d.rwl", three_series);
+  const Result r = run_trread("d.rwl");
+
+  ASSERT_EQ(tsi1.nc, 3);
+  EXPECT_EQ(tsi1.ident(2), "TREE01B ");
+  EXPECT_EQ(tsi1.itab(1, ify), 1900);
+  EXPECT_EQ(tsi1.itab(1, ily), 1910);
+  EXPECT_EQ(tsi1.itab(2, ify), 1895);
+  EXPECT_EQ(tsi1.itab(2, ily), 1908);
+  EXPECT_EQ(tsi1.itab(4, ify), 1895);  // row nc+1: the span
+  EXPECT_EQ(tsi1.itab(4, ily), 1917);
+  // Stored from row 1 in year order; missing values stay as read; -9.99 after.
+  EXPECT_NEAR(tsi1.x(1, 1), 1.20, 1e-6);
+  EXPECT_NEAR(tsi1.x(11, 1), 0.93, 1e-6);
+  EXPECT_EQ(tsi1.x(12, 1), missing);
+  EXPECT_EQ(tsi1.x(3, 2), -9.99f);
+  EXPECT_EQ(tsi1.x(1, 4), missing);
+  EXPECT_EQ(r.ngaps, 1);
+  EXPECT_EQ(r.title, fixlen("SIT    1 Site name", 85));
+
+  // The report section.
+  const auto& rep = r.report;
+  EXPECT_EQ(rep[1], " |------------------- tree-ring series read in for processing ------------------|");
+  EXPECT_EQ(rep[3], "  data header lines:");
+  EXPECT_EQ(rep[4], "  " + fixlen("SIT    1 Site name", 85));
+  EXPECT_EQ(rep[6], "  " + fixlen("SIT    3 Third header line", 85));
+  EXPECT_TRUE(has_line(rep, " |------------ series gaps found based on any negative number found ------------|"));
+  EXPECT_TRUE(has_line(rep, "        series      ident      results of scans for gaps or missing values"));
+  EXPECT_TRUE(has_line(rep, "           2       TREE01B        missing values found:   2 in   1 gaps"));
+  EXPECT_TRUE(has_line(rep, "             / 1897  1898 /"));
+  EXPECT_FALSE(has_line(rep, std::string(27, ' ') + "--- no gaps in data found ---"));
+  EXPECT_TRUE(has_line(rep, " series   ident   frst   last   year    mean   stdev   skew   kurt   sens   ac(1)"));
+  // Statistics of the valid values; expected values from an independent
+  // double-precision Python version of the masked moments, 3 decimals.
+  EXPECT_TRUE(has_line(rep, "     1   TREE01A  1900   1910     11   1.075   0.264  0.323  3.497  0.398  -0.652"));
+  EXPECT_TRUE(has_line(rep, "     2   TREE01B  1895   1908     14   0.863   0.141  0.737  3.226  0.175   0.103"));
+  EXPECT_TRUE(has_line(rep, "     3   TREE02A  1903   1917     15   1.403   0.294  0.726  3.292  0.075   0.776"));
+  EXPECT_TRUE(has_line(rep, "       number of series read in:    3   from   1895  to   1917      23 years"));
+  EXPECT_NE(r.screen.find("\n      3 series from   1895 to   1917      23 years\n"), std::string::npos);
+  // The summary: valid counts 11, 12, 15 have the mean 12.667 (shown 13),
+  // the lower hinge 11.5 (cut to 11) and the upper hinge 13.5 (cut to 13).
+  EXPECT_TRUE(has_line(rep, " |---------------- summary of raw tree-ring series statistics ------------------|"));
+  EXPECT_TRUE(has_line(rep, std::string(32, ' ') + "year    mean   stdev   skew   kurt   sens   ac(1)"));
+  auto row = [&](const char* label) {
+    for (const auto& l : rep)
+      if (l.compare(0, std::string(label).size() + 1, std::string(" ") + label) == 0) return l.substr(32, 4);
+    return std::string("none");
+  };
+  EXPECT_EQ(row("arithmetic mean"), "  13");
+  EXPECT_EQ(row("median (50th quantile)"), "  12");
+  EXPECT_EQ(row("lower hinge (25th quantile)"), "  11");
+  EXPECT_EQ(row("upper hinge (75th quantile)"), "  13");
+  EXPECT_EQ(row("minimum value"), "  11");
+  EXPECT_EQ(row("maximum value"), "  15");
+  EXPECT_NEAR(stats(1, 1), 38.0f / 3.0f, 1e-5);
+  EXPECT_NEAR(r.maxmean, 1.403, 0.0005);  // the largest series mean
+  EXPECT_NEAR(stats(8, 2), r.maxmean, 0);
+}
+
+TEST(Trread, SingleSeriesHasNoSummary) {
+  TempDir dir;
+  test::write_file("d.rwl", "ONE     1901   150   250   999\n");
+  const Result r = run_trread("d.rwl", "mr", 0, 1);
+  ASSERT_EQ(tsi1.nc, 1);
+  EXPECT_NEAR(r.maxmean, 2.0, 1e-6);
+  EXPECT_NEAR(stats(1, 2), 2.0, 1e-6);
+  EXPECT_EQ(stats(1, 1), 2.0f);
+  EXPECT_TRUE(has_line(r.report, std::string(27, ' ') + "--- no gaps in data found ---"));
+  for (const auto& l : r.report) {
+    EXPECT_EQ(l.find("summary"), std::string::npos);
+    EXPECT_EQ(l.find("statistics of raw"), std::string::npos);  // print level 1
+  }
+}
+
+TEST(Trread, TableHeadingBeforeSeries1And20And40) {
+  TempDir dir;
+  std::string f;
+  for (int i = 1; i <= 45; ++i) f += "S" + fi(i, 3) + "    1901   100   120   999\n";
+  test::write_file("d.rwl", f);
+  const Result r = run_trread("d.rwl");
+  const std::string heading =
+      " series   ident   frst   last   year    mean   stdev   skew   kurt   sens   ac(1)";
+  std::vector<int> before;
+  for (std::size_t i = 0; i + 1 < r.report.size(); ++i)
+    if (r.report[i] == heading) before.push_back(std::atoi(r.report[i + 1].substr(1, 5).c_str()));
+  EXPECT_EQ(before, (std::vector<int>{1, 20, 40}));
+}
+
+TEST(Trread, ZerosAreMissingWithATransformationButStayInTheStore) {
+  TempDir dir;
+  test::write_file("d.rwl", "Z1      1901   100     0   120   999\nZ2      1901   100   110   999\n");
+  const std::string note = "       *** when data are transformed, zeros are also treated as missing ***";
+  Result r = run_trread("d.rwl", "mr", 2);
+  EXPECT_EQ(r.ngaps, 1);
+  EXPECT_TRUE(has_line(r.report, note));
+  EXPECT_EQ(tsi1.x(2, 1), 0.0f);
+  r = run_trread("d.rwl", "mr", 0);
+  EXPECT_EQ(r.ngaps, 0);
+  EXPECT_FALSE(has_line(r.report, note));
+}
+
+TEST(Trread, BatchRunKeepsOnlyUsedPositions) {
+  TempDir dir;
+  std::string f;
+  for (int i = 1; i <= 5; ++i) f += "B" + std::to_string(i) + "      " + std::to_string(1900 + i) + "   100   999\n";
+  test::write_file("d.rwl", f);
+  const int use[5] = {1, 0, 1, 1, 0};
+  for (int p = 1; p <= 5; ++p) {
+    for (int c = yfp; c <= ics; ++c) tsi1.itab(p, c) = 10 * p + c;
+    tsi1.itab(p, icu) = use[p - 1];
+    tsi1.itab(p, ify) = 1;  // the detail file's years are not used
+  }
+  run_trread("d.rwl", "mr", 0, 2, true);
+  ASSERT_EQ(tsi1.nc, 3);
+  EXPECT_EQ(tsi1.ident(2), "B3      ");
+  EXPECT_EQ(tsi1.itab(2, ify), 1903);
+  EXPECT_EQ(tsi1.itab(2, yfp), 33);
+  EXPECT_EQ(tsi1.itab(2, ics), 39);
+  EXPECT_EQ(tsi1.itab(3, itn), 44);
+  EXPECT_EQ(tsi1.itab(3, ily), 1904);
+  ASSERT_EQ(read_positions.npos, 5);
+  EXPECT_EQ(read_positions(2).fate, SeriesFate::dropped);
+  EXPECT_EQ(read_positions(4).fate, SeriesFate::kept);
+  EXPECT_EQ(read_positions(4).kept_as, 3);
+  EXPECT_EQ(read_positions(5).name, "B5      ");
+}
+
+// Regression: a series without values ended the data set silently, and one
+// whose values are all missing reached the gap infilling with nothing to
+// estimate from. Both are skipped with a warning and count as positions.
+TEST(Trread, EmptyAndAllMissingSeriesAreSkippedWithAWarning) {
+  TempDir dir;
+  test::write_file("d.rwl",
+                   "E0      1900   999\n"
+                   "A1      1901   100   999\n"
+                   "E2      1910   999\n"
+                   "M3      1901  -999  -999   999\n"
+                   "A4      1901   120   999\n");
+  const Result r = run_trread("d.rwl");
+  ASSERT_EQ(tsi1.nc, 2);
+  EXPECT_EQ(tsi1.ident(2), "A4      ");
+  EXPECT_NE(r.screen.find(" *** series E0 (series 1 of the file) has no values: skipped"), std::string::npos);
+  EXPECT_NE(r.screen.find(" *** series E2 (series 3 of the file) has no values: skipped"), std::string::npos);
+  EXPECT_NE(r.screen.find(" *** series M3 (series 4 of the file) has no valid values: skipped"), std::string::npos);
+  ASSERT_EQ(read_positions.npos, 5);
+  EXPECT_EQ(read_positions(1).fate, SeriesFate::skipped);
+  EXPECT_EQ(read_positions(4).fate, SeriesFate::skipped);
+  EXPECT_EQ(read_positions(5).kept_as, 2);
+  EXPECT_EQ(r.ngaps, 0);
+}
+
+TEST(Trread, CompactSeriesOfCountZeroIsKept) {
+  TempDir dir;
+  std::string h = fi(0, 8) + "=n" + fi(1950, 8) + "=i EMPTY";
+  h.resize(68, ' ');
+  h += "  0(13f6.0)~ raw";
+  std::string g = fi(2, 8) + "=n" + fi(1950, 8) + "=i TWO";
+  g.resize(68, ' ');
+  g += " -3(13f6.0)~ raw";
+  test::write_file("d.cd", h + "\n" + g + "\n  1500  2500\n");
+  const Result r = run_trread("d.cd", "cd");
+  ASSERT_EQ(tsi1.nc, 2);
+  EXPECT_EQ(tsi1.itab(1, ify), 1950);
+  EXPECT_EQ(tsi1.itab(1, ily), 1949);
+  // No values: the statistics of an empty series (-99) in its table row.
+  bool found = false;
+  for (const auto& l : r.report)
+    found = found || l.rfind("     1   EMPTY    1950   1949      0 -99.000 -99.000", 0) == 0;
+  EXPECT_TRUE(found);
+}
+
+TEST(Trread, EveryInputFormatCode) {
+  TempDir dir;
+  // Tucson index (depth counts not stored), UEA CRU.
+  std::string ix = "IDX   1908";
+  for (int p = 1; p <= 8; ++p) ix += "9990  0";
+  ix += " 950  41050  5";
+  test::write_file("i.crn", ix + "\nIDX   19109990  0\n");
+  run_trread("i.crn", "IR");
+  ASSERT_EQ(tsi1.nc, 1);
+  EXPECT_EQ(tsi1.ident(1), "IDX     ");
+  EXPECT_NEAR(tsi1.x(2, 1), 1.05, 1e-6);
+  test::write_file("c.cru", "CRU00119081909\nXXXXXXXXXX" + std::string(56, ' ') + "  96  1 105  1\n");
+  run_trread("c.cru", "cr");
+  ASSERT_EQ(tsi1.nc, 1);
+  EXPECT_EQ(tsi1.itab(1, ify), 1908);
+  EXPECT_NEAR(tsi1.x(1, 1), 0.96, 1e-6);
+}
+
+TEST(Trread, NoSeriesStops) {
+  TempDir dir;
+  test::write_file("d.rwl", "only a title line\n");
+  EXPECT_STOPS(run_trread("d.rwl", "mr", 0, 2, false, "\n"), false);
+}
+
+// ------------------------------------------------------------------ limits
+
+void gen(const std::string& out, const std::string& args) {
+  const std::string cmd = "python3 " + std::string(TOBRIK_SOURCE_DIR) + "/scripts/gen-rwl " + out + " " + args;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+TEST(TrreadLimits, SeriesCountAndLength) {
+  TempDir dir;
+  gen("s1500.rwl", "--series 1500 --span 12 --seed 3");
+  run_trread("s1500.rwl", "mr", 0, 1);
+  EXPECT_EQ(tsi1.nc, 1500);
+  EXPECT_EQ(tsi1.ident(1500), "SYN01500");
+
+  gen("s1501.rwl", "--series 1501 --span 12 --seed 3");
+  EXPECT_STOPS(run_trread("s1501.rwl", "mr", 0, 1, false, "\n"), false);
+
+  gen("y5000.rwl", "--series 2 --span 5000 --first -2499");
+  run_trread("y5000.rwl", "mr", 0, 1);
+  EXPECT_EQ(tsi1.itab(1, ily) - tsi1.itab(1, ify) + 1, 5000);
+  EXPECT_EQ(tsi1.itab(3, ify), -2499);
+  EXPECT_NE(tsi1.x(5000, 2), missing);
+
+  gen("y5001.rwl", "--series 1 --span 5001");
+  EXPECT_STOPS(run_trread("y5001.rwl", "mr", 0, 1, false, "\n"), false);
+}
+
+TEST(TrreadLimits, DocumentedStopMessages) {
+  TempDir dir;
+  struct Case {
+    std::string file, message;
+  };
+  gen("s1501.rwl", "--series 1501 --span 3");
+  gen("y5001.rwl", "--series 1 --span 5001 --first 1");
+  test::write_file("apart.rwl", "A       1000   100   999\nB       6000   100   999\n");
+  const std::vector<Case> cases = {
+      {"s1501.rwl", "\n *** number of series exceeds maximum allowed:  1500 max ***\n"},
+      {"y5001.rwl", "\n *** series read in exceeds maximum allowable length: SYN00001   5001 >  5000 max ***\n"},
+      {"apart.rwl", "\n *** total series length exceeds maximum allowable length:   5001 >   5000 max ***\n"},
+  };
+  for (const auto& c : cases) {
+    commands.skind = "mr";
+    commands.batchmode = "n";
+    ASSERT_TRUE(channels().open(logunits.ludata, c.file, OpenStatus::old));
+    ASSERT_TRUE(channels().open(logunits.luout, "out.txt", OpenStatus::fresh));
+    ScriptedConsole sc("\n");
+    std::string site(8, ' '), title(85, ' ');
+    float mm;
+    int ng;
+    EXPECT_STOPS(trread(tsi1, work_.data(), mask_.data(), site, maxlen, maxser, title, mm, stats, ng),
+                 false);
+    EXPECT_NE(sc.screen().find(c.message), std::string::npos) << c.file << "\n" << sc.screen();
+    channels().close_all();
+  }
+}
+
+// --------------------------------------------------------------- real data
+
+TEST(TrreadRealFiles, EveryFileReads) {
+  TOBRIK_NEED_RWL(dir);
+  // Expected values from an independent Python reader of the documented
+  // layout (cana209's EGR108 has its year one column left, so the documented
+  // field reads 713 for 1713).
+  struct Case {
+    const char* file;
+    int nc, lo, hi;
+    const char* first_name;
+    int first_year, first_n;
+    float first_value;
+    const char* last_name;
+    int last_year, last_n;
+    float last_value;
+    int ngaps;
+  };
+  const Case cases[] = {
+      {"ca533.rwl", 34, 626, 1983, "CAM011  ", 1530, 454, 1.0400f, "CAM211  ", 626, 1343, 0.7300f, 0},
+      {"cana209.rwl", 22, 713, 2001, "EGL101A ", 1820, 83, 0.3960f, "EGR108 1", 713, 103, 0.1040f, 0},
+      {"cana326_error.rwl", 218, 1067, 2002, "SF05NW  ", 1764, 236, 0.4060f, "fdl05b  ", 1697, 306, 0.3030f, 12},
+      {"co021.rwl", 35, 1176, 1963, "641114  ", 1270, 694, 1.4800f, "646244  ", 1483, 481, 0.1100f, 0},
+      {"nc004.rwl", 30, 1641, 1983, "110011  ", 1780, 204, 3.0300f, "110351  ", 1781, 203, 0.9100f, 0},
+      {"nm580.rwl", 119, -136, 2004, "BCS05B  ", 1370, 621, 1.3730f, "TUB39B  ", 1834, 171, 0.2450f, 0},
+      {"viet001.rwl", 82, 1030, 2008, "BDF02A  ", 1640, 213, 1.1980f, "PHFH47B ", 1547, 462, 0.8890f, 0},
+      {"wa082.rwl", 23, 1698, 1983, "712011  ", 1811, 173, 1.5300f, "712122  ", 1698, 286, 0.4500f, 1},
+      {"wwr.rwl", 20, 946, 1186, "WWRC501 ", 1000, 184, 3.6660f, "WWRL801 ", 1050, 135, 0.7080f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir tmp;
+    const Result r = run_trread(dir + "/" + c.file);
+    ASSERT_EQ(tsi1.nc, c.nc);
+    EXPECT_EQ(read_positions.npos, c.nc);
+    EXPECT_EQ(tsi1.itab(c.nc + 1, ify), c.lo);
+    EXPECT_EQ(tsi1.itab(c.nc + 1, ily), c.hi);
+    EXPECT_EQ(tsi1.ident(1), c.first_name);
+    EXPECT_EQ(tsi1.itab(1, ify), c.first_year);
+    EXPECT_EQ(tsi1.itab(1, ily) - tsi1.itab(1, ify) + 1, c.first_n);
+    EXPECT_NEAR(tsi1.x(1, 1), c.first_value, 1e-6);
+    EXPECT_EQ(tsi1.ident(c.nc), c.last_name);
+    EXPECT_EQ(tsi1.itab(c.nc, ify), c.last_year);
+    EXPECT_EQ(tsi1.itab(c.nc, ily) - tsi1.itab(c.nc, ify) + 1, c.last_n);
+    EXPECT_NEAR(tsi1.x(c.last_n, c.nc), c.last_value, 1e-6);
+    EXPECT_EQ(r.ngaps, c.ngaps);
+    // Every series is listed in the statistics table with finite numbers.
+    int rows = 0;
+    for (const auto& l : r.report) {
+      if (l.size() == 81 && l.substr(9, 7) == fixlen(tsi1.ident(1), 7)) ++rows;
+      EXPECT_EQ(l.find("nan"), std::string::npos);
+    }
+    EXPECT_GE(rows, 1);
+  }
+}
+
+TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
+  TOBRIK_NEED_RWL(dir);
+  TempDir tmp;
+  const Result r = run_trread(dir + "/cana326_error.rwl");
+  // NRX14B's decades 1300-1340 carry the name NRX14A and -7 placeholders:
+  // they belong to NRX14B (names of later lines are not read) and are
+  // reported as its gap; both series keep every value around the gap.
+  int a = 0, b = 0;
+  for (int k = 1; k <= tsi1.nc; ++k) {
+    if (tsi1.ident(k) == "NRX14A  ") a = k;
+    if (tsi1.ident(k) == "NRX14B  ") b = k;
+  }
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(tsi1.itab(b, ify), 1252);
+  EXPECT_EQ(tsi1.itab(b, ily), 1535);
+  EXPECT_NEAR(tsi1.x(1350 - 1252 + 1, b), 0.191, 1e-6);
+  EXPECT_NEAR(tsi1.x(1300 - 1252 + 1, b), -0.007, 1e-6);
+  EXPECT_TRUE(has_line(r.report, fi(b, 12) + "       NRX14B         missing values found:  50 in   1 gaps"));
+  EXPECT_TRUE(has_line(r.report, "             / 1300  1349 /"));
+  EXPECT_EQ(r.title, fixlen("YUK    1 Yukon Composite                                     PCGL", 85));
+}
+
+}  // namespace
+}  // namespace tobrik

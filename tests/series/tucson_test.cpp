@@ -1,0 +1,379 @@
+// Tucson decade records: writers byte for byte against the documented
+// layouts, readers against hand-made records, and the mended faults.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "blocks.h"
+#include "platform/fields.h"
+#include "series/tucson.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+using test::ScriptedConsole;
+using test::TempDir;
+
+constexpr int unit = 14;
+// Values written in thousandths and read back: 0.0005 is half the last unit.
+constexpr double thousandth_tol = 0.0005;
+
+std::array<std::string, 3> hdr() {
+  return {std::string(85, ' '), std::string(85, ' '), std::string(85, ' ')};
+}
+
+std::vector<std::string> write_series(std::string name, int first, std::vector<float> v,
+                                      const char* mode, std::vector<int> depth = {},
+                                      const char* tag = "raw") {
+  TempDir dir;
+  EXPECT_TRUE(channels().open(unit, "w.txt", OpenStatus::fresh));
+  int n = static_cast<int>(v.size()), pos = 0;
+  std::string title(85, 'x');
+  auto h = hdr();
+  trrw(name, first, n, v.data(), depth.empty() ? nullptr : depth.data(), pos, unit, 0, mode, title,
+       tag, maxlen, h);
+  EXPECT_EQ(title, std::string(85, ' '));  // every call clears the title
+  channels().close(unit);
+  return test::read_lines("w.txt");
+}
+
+struct Read {
+  std::string name;
+  int first = 0, n = 0, pos = 0;
+  std::vector<float> v;
+  std::vector<int> depth;
+  std::string title;
+};
+
+// Reads series from a file until the end of the data.
+std::vector<Read> read_all(const std::string& content, const char* mode, bool depth = false,
+                           std::array<std::string, 3>* hl = nullptr) {
+  test::write_file("r.txt", content);
+  EXPECT_TRUE(channels().open(unit, "r.txt", OpenStatus::old));
+  std::vector<Read> out;
+  std::vector<float> values(maxlen);
+  std::vector<int> d(maxlen, 0);
+  auto h = hdr();
+  int pos = 0;
+  for (int guard = 0; guard < 100; ++guard) {
+    Read r;
+    r.name = depth ? std::string(8, ' ') : std::string("********");
+    r.title.assign(85, ' ');
+    trrw(r.name, r.first, r.n, values.data(), d.data(), pos, unit, 0, mode, r.title, "   ",
+         maxlen, h);
+    r.pos = pos;
+    if (r.n == -999) break;
+    r.v.assign(values.begin(), values.begin() + std::max(0, std::min(r.n, maxlen)));
+    r.depth.assign(d.begin(), d.begin() + std::max(0, std::min(r.n, maxlen)));
+    out.push_back(r);
+  }
+  EXPECT_EQ(pos, -999);
+  channels().close(unit);
+  if (hl) *hl = h;
+  return out;
+}
+
+TEST(DecadePosition, DocumentedExamples) {
+  EXPECT_EQ(decade_position(1234), 5);
+  EXPECT_EQ(decade_position(-13), 8);
+  EXPECT_EQ(decade_position(-10), 1);
+  EXPECT_EQ(decade_position(0), 1);
+  EXPECT_EQ(decade_position(-1), 10);
+}
+
+// Expected thousandths computed from the exact single-precision values with
+// Python's decimal module (ROUND_HALF_UP): 0.999 -> 999 written as 1000,
+// 2.0005f = 2.000499963... -> 2000, 0.0015f = 0.0015000000130... -> 2.
+TEST(RingWidthWriter, TwelveValuesFrom1234) {
+  const std::vector<float> v = {0.123f, 1.5f, 0.999f, 2.0005f, 0.0f, 3.21f,
+                                0.45f,  1.0f, 0.0015f, 12.345f, 0.7f, 0.25f};
+  const auto lines = write_series("ABC", 1234, v, "mw");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "ABC     1234   123  1500  1000  2000     0  3210");
+  EXPECT_EQ(lines[1], "ABC     1240   450  1000     2 12345   700   250 -9999");
+
+  TempDir dir;
+  const auto back = read_all(lines[0] + "\n" + lines[1] + "\n", "mr");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].name, "ABC     ");
+  EXPECT_EQ(back[0].first, 1234);
+  ASSERT_EQ(back[0].n, 12);
+  for (int i = 0; i < 12; ++i) {
+    // As written: 0.999 comes back as 1.000, 0.0015 as 0.002.
+    const double want = i == 2 ? 1.0 : i == 8 ? 0.002 : v[i];
+    EXPECT_NEAR(back[0].v[i], want, thousandth_tol) << i;
+  }
+}
+
+TEST(RingWidthWriter, LineLayoutsAndMarkers) {
+  struct Case {
+    std::string name;
+    int first;
+    std::vector<float> v;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      // Six values fill the first line to its decade end: the marker stands alone.
+      {"ABC", 1234, {1, 2, 3, 4, 5, 6},
+       {"ABC     1234  1000  2000  3000  4000  5000  6000", "ABC     1240 -9999"}},
+      // A full decade carries the tag in columns 75-77.
+      {"ABCDEFGH", 1230, {1, 1, 1, 1, 1, 1, 1, 1, 1},
+       {"ABCDEFGH1230  1000  1000  1000  1000  1000  1000  1000  1000  1000 -9999  raw"}},
+      // Years -13..-11 form a first line of 3 values; the next line is -10.
+      {"NEG", -13, {0.5f, 0.5f, 0.5f, 0.25f},
+       {"NEG      -13   500   500   500", "NEG      -10   250 -9999"}},
+      // Layout C for -1000 (name 1-6, year 7-12), B for -1001..-9999 (name 1-7).
+      {"abcdefgh", -1002, {1, 2, 3},
+       {"abcdefg-1002  1000  2000", "abcdef -1000  3000 -9999"}},
+      // The missing code is written as -9990 (no change in this mode).
+      {"MIS", 1990, {-9.99f}, {"MIS     1990 -9990 -9999"}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = write_series(c.name, c.first, c.v, "mw");
+    EXPECT_EQ(lines, c.lines) << c.name << " " << c.first;
+  }
+  // Below 1 value nothing is written.
+  EXPECT_TRUE(write_series("X", 1900, {}, "mw").empty());
+}
+
+TEST(RingWidthReader, LayoutsAndMarkersReadBack) {
+  TempDir dir;
+  // Written by hand in the three layouts; -1000 in variant C reads back
+  // because "-" stands in column 8... of the year field of C (column 7).
+  const std::string file =
+      "abcdef -1000  3000 -9999\n"
+      "abcdefg-1002  1000  2000\n"
+      "abcdef -1000  3000 -9999\n"
+      "NEG      -13   500   500   500\n"
+      "NEG      -10   250 -9999\n"
+      "HUND    1901   123    45   999\n"
+      "THOU    1901   123    45 -9999\n";
+  const auto r = read_all(file, "mr");
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].first, -1000);
+  EXPECT_EQ(r[0].name, "abcdef  ");
+  EXPECT_NEAR(r[0].v[0], 3.0, 1e-6);
+  EXPECT_EQ(r[1].first, -1002);
+  EXPECT_EQ(r[1].name, "abcdefg ");
+  ASSERT_EQ(r[1].n, 3);
+  EXPECT_NEAR(r[1].v[2], 3.0, 1e-6);
+  EXPECT_EQ(r[2].first, -13);
+  ASSERT_EQ(r[2].n, 4);
+  EXPECT_NEAR(r[2].v[3], 0.25, 1e-6);
+  // 999 marks hundredths, -9999 thousandths.
+  EXPECT_NEAR(r[3].v[0], 1.23, 1e-6);
+  EXPECT_NEAR(r[3].v[1], 0.45, 1e-6);
+  EXPECT_NEAR(r[4].v[0], 0.123, 1e-6);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r[i].pos, i + 1);
+}
+
+TEST(RingWidthReader, ShortRecordsBlankLinesAndSignColumns) {
+  TempDir dir;
+  // A short line inside a series gives zeros for its blank fields; only an
+  // end marker ends the series. A record with blank year columns is skipped.
+  // A name with "-" in column 8 is read in layout B.
+  const std::string file =
+      "AAA     1898    10    20\n"
+      "AAA     1900    30\n"
+      "\n"
+      "AAA         \n"
+      "AAA     1910    40   999\n"
+      "ABCDEFG-1234    50   999\n";
+  const auto r = read_all(file, "mr");
+  ASSERT_EQ(r.size(), 2u);
+  ASSERT_EQ(r[0].n, 13);  // 1898, 1899, then ten values of 1900-1909, then 1910
+  EXPECT_NEAR(r[0].v[2], 0.30, 1e-6);
+  EXPECT_EQ(r[0].v[3], 0.0f);
+  EXPECT_EQ(r[0].v[11], 0.0f);
+  EXPECT_NEAR(r[0].v[12], 0.40, 1e-6);
+  EXPECT_EQ(r[1].first, -1234);
+  EXPECT_EQ(r[1].name, "ABCDEFG ");
+}
+
+TEST(RingWidthReader, HeaderLinesBecomeTitleAndHdrline) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  const std::string file =
+      "SIT    1 Some site                          \r\n"
+      "SIT    2 Country   Species\r\n"
+      "SIT    3 Investigator\r\n"
+      "S01     1901   100   999\r\n";
+  std::array<std::string, 3> h;
+  const auto r = read_all(file, "mr", false, &h);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].title, fixlen("SIT    1 Some site", 85));
+  EXPECT_EQ(h[0], fixlen("SIT    1 Some site", 85));
+  EXPECT_EQ(h[1], fixlen("SIT    2 Country   Species", 85));
+  EXPECT_EQ(h[2], fixlen("SIT    3 Investigator", 85));
+  const std::vector<std::string> want = {"", " title of data:", " SIT    1 Some site",
+                                         " SIT    2 Country   Species", " SIT    3 Investigator"};
+  EXPECT_EQ(sc.lines(), want);
+}
+
+TEST(RingWidthReader, TwentyFiveTextLinesReadTheTwentySixthStops) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  std::string text;
+  for (int i = 1; i <= 25; ++i) text += "a text line number " + std::to_string(i) + "\n";
+  const std::string series = "S01     1901   100   999\n";
+  EXPECT_EQ(read_all(text + series, "mr").size(), 1u);
+  test::write_file("r.txt", text + "one line too many\n" + series);
+  ASSERT_TRUE(channels().open(unit, "r.txt", OpenStatus::old));
+  std::vector<float> v(maxlen);
+  std::string name(8, ' '), title(85, ' ');
+  auto h = hdr();
+  int first = 0, n = 0, pos = 0;
+  try {
+    trrw(name, first, n, v.data(), nullptr, pos, unit, 0, "mr", title, "   ", maxlen, h);
+    ADD_FAILURE() << "no stop";
+  } catch (const ProgramStop& s) {
+    EXPECT_EQ(s.text, "sbr trrw:  over 25 text lines");
+    EXPECT_FALSE(s.normal);
+  }
+}
+
+TEST(RingWidthReader, LongSeriesStoresMaxlenAndCountsAll) {
+  TempDir dir;
+  test::write_file("r.txt", "L       1900     1     2     3     4     5   999\n");
+  ASSERT_TRUE(channels().open(unit, "r.txt", OpenStatus::old));
+  std::vector<float> v(4, 7.0f);
+  std::string name(8, ' '), title(85, ' ');
+  auto h = hdr();
+  int first = 0, n = 0, pos = 0;
+  trrw(name, first, n, v.data(), nullptr, pos, unit, 0, "mr", title, "   ", 3, h);
+  EXPECT_EQ(n, 5);
+  EXPECT_NEAR(v[2], 0.03, 1e-7);
+  EXPECT_EQ(v[3], 7.0f);  // nothing stored past maxlen
+}
+
+// Regression: a last series that the file ends without its end marker was
+// lost silently; it is kept with a console warning.
+TEST(RingWidthReader, SeriesWithoutEndMarkerAtEndOfFileIsKept) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  const auto r = read_all("A       1900   100   999\nB       1908   100   200\n", "mr");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].name, "B       ");
+  ASSERT_EQ(r[1].n, 2);
+  EXPECT_NEAR(r[1].v[1], 2.0, 1e-6);
+  EXPECT_NE(sc.screen().find(" *** series B has no end marker"), std::string::npos);
+}
+
+TEST(IndexWriter, SeriesFrom1234To1249) {
+  std::vector<float> v(16);
+  for (int i = 0; i < 16; ++i) v[i] = 0.9f + 0.01f * static_cast<float>(i);
+  std::vector<int> d(16, 3);
+  const std::string fill = "9990  0";
+  auto pair = [](int w, int c) { return fi(w, 4) + fi(c, 3); };
+  std::string l1 = "SITE  1234", l2 = "SITE  1240", l3 = "SITE  1250";
+  for (int p = 1; p <= 4; ++p) l1 += fill;
+  for (int i = 0; i < 6; ++i) l1 += pair(900 + 10 * i, 3);
+  for (int i = 6; i < 16; ++i) l2 += pair(900 + 10 * i, 3);
+  for (int p = 1; p <= 10; ++p) l3 += fill;
+  for (auto* l : {&l1, &l2, &l3}) *l += "  std";
+
+  EXPECT_EQ(write_series("SITE", 1234, v, "iw", d, "std"),
+            (std::vector<std::string>{l1, l2, l3}));
+  // CRU output: a header record, and no filler line after the last value.
+  EXPECT_EQ(write_series("SITE", 1234, v, "cr", d, "std"),
+            (std::vector<std::string>{"SITE  12341249", l1, l2}));
+  // Without depths every count is 1.
+  const auto nodepth = write_series("SITE", 1234, v, "iw", {}, "std");
+  EXPECT_EQ(nodepth[0].substr(38, 7), " 900  1");
+}
+
+TEST(IndexWriter, NamesYearsAndWideValues) {
+  // 'abcdefgh' is written as 'abcdef'; -9.99 becomes -9990, too wide for 4.
+  const auto a = write_series("abcdefgh", 1901, {-9.99f}, "iw");
+  EXPECT_EQ(a[0].substr(0, 10), "abcdef1901");
+  EXPECT_EQ(a[0].substr(10, 7), "9990  0");  // position 1 (1900) has no value
+  EXPECT_EQ(a[0].substr(17, 7), "****  1");
+  EXPECT_EQ(a[0].size(), 85u);
+  // Variant B (name 1-5, year 6-10) and C (name 1-4, year 5-10); the CRU
+  // header takes 5-column years once either year is -1000 or below.
+  const auto b = write_series("abcdefgh", -1003, {1, 1, 1, 1}, "cr");
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[0], "abcdef-1003-1000");
+  EXPECT_EQ(b[1].substr(0, 10), "abcde-1003");
+  EXPECT_EQ(b[2].substr(0, 10), "abcd -1000");
+}
+
+TEST(IndexReader, ValuesDepthsSkippedAndTextLines) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  std::string l1 = "SITE  1234";
+  for (int p = 1; p <= 4; ++p) l1 += "9990  0";
+  for (int i = 0; i < 6; ++i) l1 += fi(900 + i, 4) + fi(10 + i, 3);
+  std::string l2 = "SITE  1240" + fi(1500, 4) + fi(7, 3) + "9990  0";
+  const std::string file = l1 + "  std\n" + "SITE      \n" + "SITE  12x0 letters\n" + l2 + "\n";
+  const auto r = read_all(file, "ir", true);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].name, "SITE    ");
+  EXPECT_EQ(r[0].first, 1234);
+  ASSERT_EQ(r[0].n, 7);
+  EXPECT_NEAR(r[0].v[0], 0.900, 1e-6);
+  EXPECT_NEAR(r[0].v[6], 1.500, 1e-6);
+  EXPECT_EQ(r[0].depth[0], 10);
+  EXPECT_EQ(r[0].depth[6], 7);
+  EXPECT_NE(sc.screen().find(" SITE  12x0 letters"), std::string::npos);  // a text line
+  // With the name preset to "********" the depths are not stored.
+  const auto nd = read_all(file, "ir", false);
+  EXPECT_EQ(nd[0].depth[0], 0);
+}
+
+TEST(SelfDescribing, GroupReadsWithItsFormat) {
+  TempDir dir;
+  std::string hash(79, ' ');
+  hash = "first name record" + std::string(62, ' ') + "#";
+  const std::string file = hash + "\n" +
+                           "TREE0001 the name record\n"
+                           "n  not a count record\n" +
+                           "n " + fi(5, 8) + "  " + fi(1801, 8) + "  (3f8.3)\n" +
+                           "   1.234     567   0.5\n"
+                           "    2000     -10\n"
+                           "S01     1901   100   999\n";
+  const auto r = read_all(file, "mr");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].name, "TREE0001");
+  EXPECT_EQ(r[0].first, 1801);
+  ASSERT_EQ(r[0].n, 5);
+  const float want[5] = {1.234f, 0.567f, 0.5f, 2.0f, -0.01f};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(r[0].v[i], want[i], 1e-6) << i;
+  EXPECT_EQ(r[1].first, 1901);
+}
+
+// Regression: after an unreadable value record or an end of file among the
+// values the count was that of the count record.
+TEST(SelfDescribing, ErrorsReturnTheValuesActuallyRead) {
+  struct Case {
+    std::string values;
+    int n;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"   1.000   2.000   3.000\n   4.000   x.000\n", 4, ">> sbr datar:  error reading data"},
+      {"   1.000   2.000   3.000\n", 3, ">> sbr datar:  unexpected end reading data"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScriptedConsole sc("");
+    const std::string file = std::string(79, ' ') + "#\n" + "NAME\n" +
+                             "n " + fi(10, 8) + "  " + fi(1900, 8) + "  (3f8.3)\n" + c.values;
+    test::write_file("r.txt", file);
+    ASSERT_TRUE(channels().open(unit, "r.txt", OpenStatus::old));
+    std::vector<float> v(maxlen);
+    std::string rec(80, ' ');
+    int n = 0, first = 0;
+    datar(rec, n, v.data(), first, unit, maxlen);
+    EXPECT_EQ(n, c.n);
+    EXPECT_EQ(first, 1900);
+    EXPECT_EQ(rec.substr(0, 4), "NAME");
+    EXPECT_NEAR(v[n - 1], n, 1e-6);
+    EXPECT_NE(sc.screen().find(c.message), std::string::npos) << sc.screen();
+  }
+}
+
+}  // namespace
+}  // namespace tobrik

@@ -3,11 +3,18 @@
 #include <vector>
 
 #include "blocks.h"
+#include "chronology/arfilter.h"
+#include "chronology/armod.h"
+#include "chronology/pool.h"
 #include "chronology/robsum.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
 #include "dialogue/labels.h"
 #include "driver/state.h"
+#include "plots/crnplt1.h"
+#include "plots/crnplt3.h"
+#include "series/autocorr.h"
+#include "series/correlation.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/spline.h"
@@ -53,6 +60,53 @@ void connect_services() {
   s.robsum = [](int* depth, float* seg, float* age, float* chron, float* w1, float* w2, float* spread, float* w4,
                 float* w5, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
     robsum(depth, seg, age, chron, w1, w2, spread, w4, w5, maxmean, rbar, kind, err, lo, hi);
+  };
+  s.pool = [](int nobs, int& ippool, float* phipool, float& rsq, float& vinf) {
+    static int iuse[maxser];
+    for (int i = 0; i < tsi1.nc; ++i) iuse[i] = 1;
+    pool(tsi1, tsi1.nc, nobs, ippool, phipool, rsq, iuse, vinf);
+  };
+  s.armod = [](float* arcoef, int ippool) { armod(arcoef, ippool); };
+  // The filters' work arrays hold maxlen + 10 values (order 10 on maxlen years).
+  static float arw[arwork];
+  s.albino1 = [](float* chron, const int* depth, int n, int ip, const float* phi) {
+    albino1(chron, depth, arw, n, ip, phi, arwork);
+  };
+  s.commie1 = [](float* chron, const int* depth, int n, const float* phi, int ip) {
+    commie1(chron, depth, arw, n, phi, ip, arwork);
+  };
+  s.commie2 = [](const float* x, float* y, int n, const float* phi, int ip) {
+    static float w[arwork];
+    commie2(x, w, n, phi, ip, arwork);
+    for (int i = 0; i < n; ++i) y[i] = w[i];
+  };
+  s.memcof1 = [](const float* x, const int* mask, int n, int mmax, int& ord, float& pm, float* cof, int ifix) {
+    static float wk1[maxlen], wk2[maxlen], wkm[16];
+    memcof1(x, mask, n, mmax, ord, pm, cof, ifix, wk1, wk2, wkm);
+  };
+  s.acf1 = [](const float* x, const int* mask, int n, float* r, float* pacf, float* band) {
+    acf1(x, mask, n, 10, r, pacf, band);
+  };
+  s.biwgt = [](float* x, int n, float& location, float& scale) {
+    static float work[maxlen], wts[maxlen];
+    float se = 0, eff = 0;
+    int passes = 0;
+    biwgt(x, work, 7.5f, n, location, scale, se, eff, passes, wts);
+  };
+  s.crnplt1 = [](const float* a1, const float* a2, const float* a3, const float* a4, const float* a5,
+                 const float* a6, const int* a7, int n, int first, int psub, const std::string& name,
+                 const std::string& title1, const std::string& title2, const std::string& xlabel,
+                 const std::string& ylabel, const std::string& lxlabel, const std::string& zlabel, int pkind,
+                 int& plot_switch) {
+    static float coef[7];
+    static int method = 0;
+    const auto f = [n](const float* a) { return std::span<const float>(a, static_cast<std::size_t>(std::max(n, 0))); };
+    crnplt1(f(a1), f(a2), f(a3), f(a4), f(a5), f(a6), std::span<const int>(a7, static_cast<std::size_t>(std::max(n, 0))),
+            n, first, psub, name, title1, title2, xlabel, ylabel, lxlabel, zlabel, pkind, commands.pltchr[0],
+            plot_switch, maxlen, coef, method);
+  };
+  s.crnplt3 = [](const std::string& title, const std::string& xlabel, const std::string& ylabel, int apkind) {
+    crnplt3(title, xlabel, ylabel, apkind);
   };
   // Still to connect as their subsystems join the build: fillin, symmetry
   // (chronology); crnplt1, crnplt3 (plots).

@@ -57,6 +57,25 @@ std::array<double, pool_lags> pool_lagsums(const SeriesStore& s, int nc, const i
   return c;
 }
 
+int pool_select(const float* aic, int highest, int ipp) {
+  int order = 0;
+  float amin = aic[0];
+  for (int p = 1; p <= highest && p <= maxorder; ++p) {
+    const float a = aic[p];
+    if (ipp == 0) {
+      if (order >= 1 && a > amin) return order;
+      if (a <= amin) order = p, amin = a;
+    } else if (ipp < 0 || p < ipp) {
+      if (a <= amin) order = p, amin = a;
+    } else if (p == ipp) {
+      return p;
+    }
+  }
+  // A fixed order above the highest available falls to the highest available.
+  if (ipp > 0 && ipp <= maxorder) return highest;
+  return order;
+}
+
 void pool(SeriesStore& x, int nc, int nobs, int& ippool, float* phipool, float& rsq, const int* iuse, float& vinf,
           PoolResult* detail) {
   const bool prt = commands.poolprt == "n" || commands.poolprt == "N";
@@ -109,13 +128,6 @@ void pool(SeriesStore& x, int nc, int nobs, int& ippool, float* phipool, float& 
     phi[1][1] = res.r[1];
     res.aic[0] = N * std::log(c[0]) + 2.0f;
     res.avail[0] = true;
-    float amin = res.aic[0];
-    bool closed = false;
-    auto take = [&](int p, float a) {
-      ippool = p;
-      for (int j = 1; j <= p; ++j) phipool[j - 1] = phi[p][j];
-      amin = a;
-    };
     for (int m = 2; m <= maxorder + 1; ++m) {
       float d = c[0];
       for (int j = 1; j <= m - 1; ++j) d = d - phi[m - 1][j] * c[j];
@@ -123,27 +135,14 @@ void pool(SeriesStore& x, int nc, int nobs, int& ippool, float* phipool, float& 
       float q = c[m];
       for (int j = 1; j <= m - 1; ++j) q = q - phi[m - 1][j] * c[m - j];
       phi[m][m] = q / d;
-      const int p = m - 1;
-      const float a = N * std::log(d) + 2.0f * static_cast<float>(m);
-      res.aic[p] = a;
-      res.avail[p] = true;
-      highest = p;
-      if (!closed) {
-        if (ipp == 0) {
-          if (ippool >= 1 && a > amin) closed = true;
-          else if (a <= amin) take(p, a);
-        } else if (ipp < 0 || p < ipp) {
-          if (a <= amin) take(p, a);
-        } else if (p == ipp) {
-          take(p, a);
-          closed = true;
-        }
-      }
+      res.aic[m - 1] = N * std::log(d) + 2.0f * static_cast<float>(m);
+      res.avail[m - 1] = true;
+      highest = m - 1;
       if (m <= maxorder)
         for (int j = 1; j <= m - 1; ++j) phi[m][j] = phi[m - 1][j] - phi[m][m] * phi[m - 1][m - j];
     }
-    // A fixed order above the highest available falls to the highest available.
-    if (ipp > 0 && ipp <= maxorder && !closed) take(highest, res.aic[highest]);
+    ippool = pool_select(res.aic.data(), highest, ipp);
+    for (int j = 1; j <= ippool; ++j) phipool[j - 1] = phi[ippool][j];
   }
   for (int p = 1; p <= maxorder; ++p) res.partial[p] = phi[p][p];
 

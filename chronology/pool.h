@@ -30,6 +30,14 @@ struct PoolResult {
   std::array<float, 11> partial{};  // phi(1,1), phi(2,2), ..., phi(10,10) in [1..10]
 };
 
+// The order rule of option 10 (ipp) over AIC(0..highest), orders above
+// `highest` being unavailable: ipp = 0 the first minimum (the search goes on
+// past a rise while no positive order is taken), ipp < 0 the full minimum
+// (the last of equal minima), ipp > 0 that order (orders below it as under
+// the full minimum; an order above `highest` falls to `highest`; above 10
+// the full minimum).
+int pool_select(const float* aic, int highest, int ipp);
+
 // pool(x, nc, nobs, ippool, phipool, rsq, iuse, vinf): the series in use
 // (iuse 1) are centred in place in the store; nobs is the N of the AIC (the
 // number of years of the data set). Reads option 10 (order rule, plot

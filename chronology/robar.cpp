@@ -38,6 +38,16 @@ float biweight_scale(const float* x, float* a, float* b, int n) {
 
 }  // namespace
 
+void arclean(float* x, int n, float c, float S) {
+  if (!(S > 0.0f) || !std::isfinite(S)) return;
+  const float cs = c * S;
+  for (int i = 0; i < n; ++i) {
+    const float u = x[i] / cs;
+    if (std::fabs(u) < 1.0f) x[i] = cs * u * std::exp(-std::exp(c * (std::fabs(u) - c)));
+    else x[i] = 0.0f;
+  }
+}
+
 float ar_threshold(int code) {
   switch (code) {
     case 1: return 2.0f;
@@ -95,18 +105,7 @@ void robar(float* x, int n, float* res1, float* res2, float* dif, float* orig, f
       }
       return;
     }
-    // Cleaning: residuals beyond c times the robust scale are set to 0, the
-    // others damped by a factor near 1. A scale of 0 (most residuals equal)
-    // leaves them as they are.
-    const float S = biweight_scale(x, res1, res2, n);
-    if (S > 0.0f && std::isfinite(S)) {
-      const float cs = c * S;
-      for (int i = 0; i < n; ++i) {
-        const float u = x[i] / cs;
-        if (std::fabs(u) < 1.0f) x[i] = cs * u * std::exp(-std::exp(c * (std::fabs(u) - c)));
-        else x[i] = 0.0f;
-      }
-    }
+    arclean(x, n, c, biweight_scale(x, res1, res2, n));
     commie(x, res1, n, cof, ord, lenw);
   }
 }

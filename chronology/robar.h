@@ -9,6 +9,12 @@ namespace tobrik {
 // 3: 3.5); 0 for any other code.
 float ar_threshold(int code);
 
+// The cleaning of centred residuals x[0..n-1] with threshold c and robust
+// scale S: u = x/(c S); |u| < 1 keeps c S u exp(-exp(c (|u| - c))) (a factor
+// between about 0.87 and 1), anything else becomes 0. A scale that is not
+// positive (most residuals equal) leaves the residuals as they are.
+void arclean(float* x, int n, float c, float S);
+
 // robar(x, n, res1, res2, dif, orig, cres, mmax, ifix, cof, ord, pm, lenw)
 //   x      in: the series (n values, no missing code); out: final residuals
 //   res1, res2, dif  lenw values (work; types 2 and 3 return the plain

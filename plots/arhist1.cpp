@@ -75,7 +75,7 @@ struct ArPage final : PlotPage {
     PlotBackend& pl = plib();
     pl.vpor(0.1, 0.9, 0.1, 0.9);
     pl.col0(s.itxcol);
-    pl.lab("    ", "    ", title);
+    pl.lab("    ", "    ", trimmed(title));
     pl.ssub(2, 2);
     for (int p = 0; p < 4; ++p) {
       const PanelSpec& ps = panel_specs[p];

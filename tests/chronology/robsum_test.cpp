@@ -127,6 +127,23 @@ TEST(Robsum, TwoBuildsOfTheSameDataGiveIdenticalLimits) {
   }
 }
 
+// Console: the heading line, then progress at the first and last year and
+// every 100th year for a span of 101 to 1000 years.
+TEST(Robsum, ConsoleHeadingAndProgress) {
+  Build b(-25, false, 'r');
+  b.store({std::vector<float>(250, 1.0f)}, 1790);
+  b.run('r');
+  const auto l = b.console.lines();
+  ASSERT_EQ(l.size(), 7u);
+  EXPECT_EQ(l[0], "");
+  EXPECT_EQ(l[1], " calculate the quantile residual tree-ring chronology");
+  EXPECT_EQ(l[2], "    year:   1790");
+  EXPECT_EQ(l[3], "    year:   1800");
+  EXPECT_EQ(l[4], "    year:   1900");
+  EXPECT_EQ(l[5], "    year:   2000");
+  EXPECT_EQ(l[6], "    year:   2039");  // the last year
+}
+
 // Mended: a year without series is not counted in the efficiency lists.
 TEST(Robsum, EmptyYearsAreNotTalliedAndTheYearTableMatchesItsLayout) {
   Build b(2, false);

@@ -49,7 +49,25 @@ bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::str
   stop(" ");
 }
 
-void show_title(const std::string& rec) {
+// The next record that is not all blank, as 80 characters; false at the end
+// of the file, with the end-of-data codes set.
+bool next_record(int unit, std::string& rec, int& n, int& pos) {
+  for (;;) {
+    auto line = channels().read(unit);
+    if (!line) {
+      n = -999;
+      pos = -999;
+      return false;
+    }
+    rec = fixlen(*line, record_len);
+    if (!all_blank(rec)) return true;
+  }
+}
+
+// The title: its first 80 columns take the record; the console shows it.
+void take_title(std::string& title, const std::string& rec) {
+  const std::size_t w = std::min<std::size_t>(80, title.size());
+  title.replace(0, w, rec, 0, w);
   con().blank_line();
   con().put(" title of data:");
   con().put(" " + rtrim(rec));
@@ -75,14 +93,7 @@ void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, i
   int last = 0;
   std::string rec;
   for (;;) {
-    auto line = channels().read(unit);
-    if (!line) {
-      n = -999;
-      pos = -999;
-      return;
-    }
-    rec = fixlen(*line, record_len);
-    if (all_blank(rec)) continue;
+    if (!next_record(unit, rec, n, pos)) return;
     if (read_i32(field_at(rec, 7, 4), first) && read_i32(field_at(rec, 11, 4), last)) break;
     ++bad_headers;
     if (bad_headers > cru_max_bad_headers) {
@@ -90,11 +101,7 @@ void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, i
       con().put("  *** too many read errors in rinfrn");
       wait_and_stop();
     }
-    if (bad_headers == 1) {
-      title.replace(0, std::min<std::size_t>(80, title.size()), rec, 0,
-                    std::min<std::size_t>(80, title.size()));
-      show_title(rec);
-    }
+    if (bad_headers == 1) take_title(title, rec);
   }
 
   name = rec.substr(0, 6) + "  ";
@@ -141,14 +148,7 @@ void cdf(std::string& name, float* values, int& first, int& n, int& pos, int uni
   std::string rec, fmt_text(8, ' ');
   for (;;) {
     name.assign(8, ' ');
-    auto line = channels().read(unit);
-    if (!line) {
-      n = -999;
-      pos = -999;
-      return;
-    }
-    rec = fixlen(*line, record_len);
-    if (all_blank(rec)) continue;
+    if (!next_record(unit, rec, n, pos)) return;
     bool good = read_i32(field_at(rec, cd_count_read.col, cd_count_read.w), count) && count >= 0;
     if (good) good = read_i32(field_at(rec, cd_first.col, cd_first.w), first);
     if (good) {
@@ -158,13 +158,8 @@ void cdf(std::string& name, float* values, int& first, int& n, int& pos, int uni
     ++bad_headers;
     if (bad_headers > cd_max_bad_headers)
       cdf_fail("*** header line read error in sbr cdf: ", name, first, count, fmt_text, rec);
-    if (bad_headers == 1) {
-      title.replace(0, std::min<std::size_t>(80, title.size()), rec, 0,
-                    std::min<std::size_t>(80, title.size()));
-      show_title(rec);
-    } else {
-      con().put(" " + rtrim(rec));
-    }
+    if (bad_headers == 1) take_title(title, rec);
+    else con().put(" " + rtrim(rec));
   }
 
   if (count > maxlen) {

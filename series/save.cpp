@@ -63,14 +63,15 @@ void sis(const float* x, float* work, int nc, const std::int32_t* itab, const st
       if (tab(i, ics) != 1) continue;
       int f = tab(i, ify);
       int n = tab(i, ily) - f + 1;
+      if (n < 1) continue;  // a series without values gives no record
       const long row0 = static_cast<long>(f) - iyr1;  // 0-based row of the first value
-      if (n > 0 && (row0 < 0 || row0 + n > maxlen)) {
+      if (row0 < 0 || row0 + n > maxlen) {
         con().blank_line();
         con().put(" *** series " + ident[i - 1] + ": its years lie outside the series matrix;" +
                   " not saved");
         continue;
       }
-      const float* v = column(i) + std::max(row0, 0L);
+      const float* v = column(i) + row0;
       std::string name = ident[i - 1];
       if (format == 1) {
         trrw(name, f, n, const_cast<float*>(v), nullptr, scratch_pos, unit, 0, "mw", scratch_title,

@@ -64,8 +64,12 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
   std::string kind = commands.skind.substr(0, 2);
   for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
-  // 1. Start afresh.
-  std::fill(s.xs, s.xs + static_cast<long>(maxlen) * maxser, missing);
+  // 1. Start afresh. The Tucson reader blanks the header lines when it
+  // reads the first series of a file; the other readers keep none, so that
+  // no header line of an earlier data file is carried into this one.
+  std::fill(std::begin(s.xs), std::end(s.xs), missing);
+  if (kind == "cr" || kind == "cd")
+    for (auto& h : commands.hdrline) h.assign(85, ' ');
   int p = 0;
   s.nc = 0;
   ngaps = 0;

@@ -259,7 +259,11 @@ TEST(Trread, EveryInputFormatCode) {
   EXPECT_EQ(tsi1.ident(1), "IDX     ");
   EXPECT_NEAR(tsi1.x(2, 1), 1.05, 1e-6);
   test::write_file("c.cru", "CRU00119081909\nXXXXXXXXXX" + std::string(56, ' ') + "  96  1 105  1\n");
+  // Regression: the header lines of an earlier Tucson data file stayed in
+  // place for a CRU or compact data file and went into its series files.
+  commands.hdrline[1] = fixlen("OLD    2 from the previous data file", 85);
   run_trread("c.cru", "cr");
+  EXPECT_EQ(commands.hdrline[1], std::string(85, ' '));
   ASSERT_EQ(tsi1.nc, 1);
   EXPECT_EQ(tsi1.itab(1, ify), 1908);
   EXPECT_NEAR(tsi1.x(1, 1), 0.96, 1e-6);

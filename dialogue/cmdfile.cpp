@@ -286,7 +286,7 @@ void batch(int& ierr, int /*count*/, std::string_view name) {
         // keeps its screen column
         buf.replace(label_col - 1, 1, " ");
         buf.replace(label_col, label_len - 1, label.substr(0, label_len - 1));
-        echo = buf.substr(1);
+        echo = " " + buf.substr(1);
       }
       commands.mask = mask;
       icommands(15, 1) = 0;

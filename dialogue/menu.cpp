@@ -63,7 +63,13 @@ std::string menu_line(int line) {
   } else {
     s = std::string(6, ' ') + sub_titles[line - 21];
   }
-  for (const Value& v : line_values[line - 1]) put_at(s, v.c1, fi(icommands(v.n, v.k), v.c2 - v.c1 + 1));
+  // Each value right-justified in its columns; the blanks in front of it are
+  // not written, so a title that reaches into a field stays whole.
+  for (const Value& v : line_values[line - 1]) {
+    const std::string f = fi(icommands(v.n, v.k), v.c2 - v.c1 + 1);
+    const std::size_t lead = f.find_first_not_of(' ');
+    put_at(s, v.c1 + static_cast<int>(lead), f.substr(lead));
+  }
   if (line == 15) put_at(s, mask_col, fixlen(commands.mask, 8));
   std::string label = option_label(line, icommands);
   if (line == 10) label.resize(pooled_label_width);

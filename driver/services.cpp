@@ -7,6 +7,9 @@
 #include "chronology/armod.h"
 #include "chronology/pool.h"
 #include "chronology/robsum.h"
+#include "chronology/symmetry.h"
+#include "detrend/detrend.h"
+#include "detrend/trnfrm.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
 #include "dialogue/labels.h"
@@ -108,8 +111,16 @@ void connect_services() {
   s.crnplt3 = [](const std::string& title, const std::string& xlabel, const std::string& ylabel, int apkind) {
     crnplt3(title, xlabel, ylabel, apkind);
   };
-  // Still to connect as their subsystems join the build: fillin, symmetry
-  // (chronology); crnplt1, crnplt3 (plots).
+  s.symmetry = [](float* chron, float* w1, float* w2, float* w3, float* w4, int n, const int* depth) {
+    symmetry(chron, w1, w2, w3, w4, n, depth);
+  };
+  s.trnfrm = [] { trnfrm(tsi1, stats, tsi2); };
+  s.detrend = [] {
+    static float curve[maxlen], copy[maxlen], smooth[maxlen], work[maxlen], first[maxlen], coef[7];
+    detrend(curve, copy, smooth, work, first, coef, nullptr, stats);
+  };
+  // Still to connect as their subsystems join the build: fillin (chronology);
+  // rcs (regional curve standardization).
 }
 
 }  // namespace tobrik

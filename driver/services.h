@@ -77,6 +77,16 @@ struct DriverServices {
   // Location and scale of x (n values, reordered) by the option-12 estimator.
   std::function<void(float* x, int n, float& location, float& scale)> biwgt;
 
+  // ------------------------------------------------------ detrending
+  // Transforms every series of the store by option 3 (tables, itn, stats).
+  std::function<void()> trnfrm;
+  // One detrending pass (icommands.ipass 1 or 2) over the store.
+  std::function<void()> detrend;
+  // Regional curve standardization in place of the passes (option 4 = -2):
+  // indices in the store, sample depth by year in crn column 1, title (85)
+  // in/out.
+  std::function<void(std::string& title)> rcs;
+
   // ------------------------------------------------------ plots
   // Band page (pkind 9) and the other per-year pages; plot switch in/out.
   std::function<void(const float* a1, const float* a2, const float* a3, const float* a4, const float* a5,

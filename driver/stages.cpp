@@ -597,8 +597,73 @@ void stage_tob_chronology() {
 
 void stage_release_detection() {}
 void stage_raw_analysis_block() { stage_block(Stage::raw); }
-void stage_transformation() {}
-void stage_detrending() {}
+void stage_transformation() {
+  const OptionCopies& o = filestate.opt;
+  if (o.o3_1 <= 0) return;
+  heading("|==================== transformed data statistical analyses ===================|");
+  if (!services().trnfrm) not_connected("the series transformation");
+  services().trnfrm();
+  if (o.o18_1 > 0) save_series("_trn.txt", "trn");
+  stage_block(Stage::transformed);
+}
+
+namespace {
+
+// Blanks the chronology label of the title ahead of an index file.
+void blank_title_label() {
+  filestate.title = fixlen(filestate.title, 85);
+  filestate.title.replace(72, 13, std::string(13, ' '));
+}
+
+// The first-differences pass moved every series one year later: the data
+// set follows, and so does the raw chronology's row.
+void first_differences_shift() {
+  FileState& f = filestate;
+  f.iyr1 += 1;
+  f.nyears -= 1;
+  tsi1.itab(tsi1.nc + 1, ify) = f.iyr1;
+  if (f.nyears >= 1)
+    for (int k = 1; k <= f.nyears; ++k) tsi2.crn(k, 4) = tsi2.crn(k + 1, 4);
+}
+
+}  // namespace
+
+void stage_detrending() {
+  icommands.ipass = 0;
+  const OptionCopies& o = filestate.opt;
+  if (o.o4_1 == 0) return;
+  heading("|================== detrended data curve fits and statistics ==================|");
+  if (o.o4_1 == -2) {
+    commands.hdrline = filestate.savedhdr;
+    if (!services().rcs) not_connected("regional curve standardization");
+    services().rcs(filestate.title);
+    for (int k = 1; k <= filestate.nyears; ++k) yr.depth[k - 1] = static_cast<int>(tsi2.crn(k, 1));
+    if (o.o18_1 > 0) {
+      blank_title_label();
+      save_series("_rcs_ind2.txt", "ind");
+    }
+  } else {
+    if (!services().detrend) not_connected("the detrending pass");
+    icommands.ipass = 1;
+    for (;;) {
+      const bool first = icommands.ipass == 1;
+      heading(first ? "|------------------------ results of first detrending -------------------------|"
+                    : "|------------------------ results of second detrending ------------------------|");
+      const int method = first ? o.o4_1 : o.o5_1;
+      commands.hdrline = filestate.savedhdr;
+      services().detrend();
+      if (method == -1) first_differences_shift();
+      stage_allplot(Stage::detrended);
+      if (o.o18_1 > 0) {
+        blank_title_label();
+        save_series(first ? "_ind1.txt" : "_ind2.txt", "ind");
+      }
+      icommands.ipass += 1;
+      if (!(icommands.ipass == 2 && o.o5_1 != 0)) break;
+    }
+  }
+  stage_analysis(Stage::detrended);
+}
 void stage_summary_plots_spectra() {}
 
 void run_stages() {

@@ -319,7 +319,7 @@ MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box) {
       continue;
     }
     if (a == "C " || a == "c " || a == "  " || a == "Y " || a == "y ") return MenuExit::cont;
-    if (a == "N " || a == "n ") return MenuExit::no_more;
+    if ((a == "N " || a == "n ") && box.n_ends) return MenuExit::no_more;
     int v;
     if (read_i32(a, v)) {
       s.iplopt = v;

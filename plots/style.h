@@ -75,6 +75,8 @@ struct MenuBox {
   std::span<const std::string_view> lines;
   int highest;
   std::string_view unknown;
+  // False on a page without a "no more plots" answer: n is then unknown.
+  bool n_ends = true;
 };
 
 // How the user left the menu.

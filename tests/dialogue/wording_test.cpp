@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "../support/testutil.h"
@@ -67,28 +67,50 @@ TEST(Wording, FixedTextsStandInTheDocuments) {
   for (const auto& s : ours) EXPECT_TRUE(q.count(s)) << '"' << s << "\" is not in the documents";
 }
 
+// A signed integer at text[i], its end in j.
+bool integer_at(const std::string& text, std::size_t i, int& v, std::size_t& j) {
+  j = i;
+  if (j < text.size() && text[j] == '-') ++j;
+  const std::size_t digits = j;
+  while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+  if (j == digits || j - digits > 6) return false;
+  v = std::stoi(text.substr(i, j - i));
+  return true;
+}
+
+// The label lists read "- Line N (...): key "text"; key "text"; ..." (or
+// "- Lines N and M"); keys without a number ("every value above 9") are
+// not taken.
 TEST(Wording, LabelListsMatchGmh) {
   NEED_DOCUMENTS(docs);
-  const std::regex head(R"re(^- Lines? (\d+)(?: and (\d+))? )re");
-  const std::regex pair(R"re((?:^|[:;] )(-?\d+) "([^"]*)")re");
   int checked = 0;
   for (const auto& d : docs) {
     std::istringstream in(d);
     std::string line;
     while (std::getline(in, line)) {
-      std::smatch h;
-      if (!std::regex_search(line, h, head)) continue;
-      std::vector<int> codes = {std::stoi(h[1])};
-      if (h[2].matched) codes.push_back(std::stoi(h[2]));
-      const std::string body = line.substr(static_cast<std::size_t>(h.length(0)));
-      for (auto it = std::sregex_iterator(body.begin(), body.end(), pair); it != std::sregex_iterator(); ++it) {
-        const int key = std::stoi((*it)[1]);
-        std::string want = (*it)[2].str().substr(0, 50);
+      std::size_t p = 0;
+      if (line.rfind("- Lines ", 0) == 0) p = 8;
+      else if (line.rfind("- Line ", 0) == 0) p = 7;
+      else continue;
+      std::vector<int> codes;
+      int code = 0;
+      std::size_t e = 0;
+      if (!integer_at(line, p, code, e)) continue;
+      codes.push_back(code);
+      if (line.compare(e, 5, " and ") == 0 && integer_at(line, e + 5, code, e)) codes.push_back(code);
+      for (std::size_t i = e; i + 2 < line.size(); ++i) {
+        if (!(line[i - 1] == ' ' && (line[i - 2] == ':' || line[i - 2] == ';'))) continue;
+        int key = 0;
+        std::size_t j = 0;
+        if (!integer_at(line, i, key, j) || line.compare(j, 2, " \"") != 0) continue;
+        const std::size_t close = line.find('"', j + 2);
+        if (close == std::string::npos) continue;
+        std::string want = line.substr(j + 2, close - j - 2).substr(0, 50);
         want.resize(50, ' ');
-        for (int code : codes) {
+        for (int c : codes) {
           std::string got(50, ' ');
-          gmh(code, key, got);
-          EXPECT_EQ(got, want) << "line " << code << " key " << key;
+          gmh(c, key, got);
+          EXPECT_EQ(got, want) << "line " << c << " key " << key;
           ++checked;
         }
       }

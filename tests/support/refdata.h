@@ -20,6 +20,11 @@ class RefData {
     static const RefData r(std::string(TOBRIK_SOURCE_DIR) + "/tests/ref/kernels_ref.csv");
     return r;
   }
+  // The reference values of another committed CSV of the same layout, by its
+  // path in the source tree.
+  static RefData of(const std::string& source_path) {
+    return RefData(std::string(TOBRIK_SOURCE_DIR) + "/" + source_path);
+  }
   bool has(const std::string& key) const { return values_.count(key) > 0; }
   // The values of key; an unknown key fails the test and gives an empty row.
   const std::vector<double>& operator[](const std::string& key) const {

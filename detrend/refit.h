@@ -1,0 +1,57 @@
+// The fit display and refit dialogue of one series of a detrending pass:
+// the page of the series, its curve and its indices, the change question,
+// the new option with its window, alpha or stiffness, and the terminate
+// question of a curve that went negative.
+#pragma once
+
+#include <string>
+
+namespace tobrik {
+
+// The state of the current series that the pass shares with the dialogue.
+// Arrays are positions 1..n of the series as elements 0..n-1.
+struct FitState {
+  // Pass settings.
+  int pass = 1;             // 1 or 2
+  int pass_option = 0;      // option of the pass
+  int pass_param = 0;       // its parameter as the pass read it at entry
+  int opt5 = 0;             // option 5 (the page title of pass 1)
+  int* o7 = nullptr;        // local copy of option 7 (interactive mode)
+  int* show = nullptr;      // show-every-fit switch of the pass
+  char* last_answer = nullptr;  // last change answer of the pass
+  // The series.
+  std::string ident;        // 8 characters
+  int first_year = 0;
+  int n = 0;
+  float* copy = nullptr;    // the values before fitting
+  float* curve = nullptr;
+  float* work = nullptr;
+  float* index = nullptr;   // the store column of the series from its first row
+  float* smooth = nullptr;
+  float* first_fit = nullptr;
+  const int* page = nullptr;  // seventh array of the page
+  float* coef = nullptr;
+  // The fit.
+  int option = 0;           // option in use
+  int window = 0;           // window, alpha or stiffness of the next fit
+  bool neg_now = false;     // the current fit went negative
+  bool neg_series = false;  // a fit of this series went negative
+};
+
+// True when the dialogue's page and change question are shown.
+bool display_condition(const FitState& f);
+
+// Valid new option codes of the refit prompt (first differences and the
+// regional curve are refused, and so are the running median and LOWESS on a
+// series of fewer than 3 values: no window could pass).
+bool valid_refit_option(int code, int n);
+
+enum class FitOutcome { accept, refit };
+
+// Runs the dialogue after a fit. accept: the fit stands. refit: the series
+// copy is back in the store, f.option and f.window hold the new fit. Stops
+// the program on "/" at the stiffness prompt and when a negative curve is
+// not changed.
+FitOutcome refit_dialogue(FitState& f);
+
+}  // namespace tobrik

@@ -1,0 +1,200 @@
+// The transformation and detrending stages in whole passes of the data-file
+// loop: the pass word, the index and curve files, the first-differences
+// span, identical chronologies with and without the curve saves and page,
+// and the transformation of a real ITRDB file.
+#include <cmath>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+
+#include "blocks.h"
+#include "driver/run.h"
+#include "driver/services.h"
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "platform/fields.h"
+#include "plots/plplib.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+using test::read_file;
+using test::read_lines;
+using test::TempDir;
+using test::write_file;
+
+// Three series of 1901-2000 (the first two) and 1931-2000 in Tucson lines,
+// values in 0.01 mm with a falling trend and a wobble.
+std::string synthetic_rwl() {
+  std::string s;
+  const int firsts[3] = {1901, 1901, 1931};
+  for (int k = 0; k < 3; ++k) {
+    const std::string id = "T" + std::to_string(k + 1) + "      ";
+    std::string line;
+    for (int y = firsts[k]; y <= 2000; ++y) {
+      if (line.empty() || y % 10 == 0) {
+        if (!line.empty()) s += line + "\n";
+        line = id.substr(0, 8) + fi(y, 4);
+      }
+      const int t = y - firsts[k];
+      const int v = 300 - t + static_cast<int>(40 * std::sin(0.37 * t + k)) + ((t * 17 + k * 5) % 23);
+      line += fi(v, 6);
+    }
+    s += line + fi(999, 6) + "\n";
+  }
+  return s;
+}
+
+std::function<void()> options_of_run;
+std::string last_screen;
+
+void fake_batch(int& ierr, int, const std::string&) {
+  icommands.clear();
+  icommands(1, 1) = 1;
+  icommands(6, 1) = 1;
+  icommands(8, 1) = 1;
+  icommands(9, 1) = 1;  // the year table's plain variant
+  icommands(12, 1) = 1;
+  icommands(17, 1) = 2;
+  commands.mask = "SSSTTCC ";
+  options_of_run();
+  ierr = 0;
+}
+
+// One run of the list with the options; pages on the recording backend.
+void run_list(const std::function<void()>& options) {
+  options_of_run = options;
+  services() = DriverServices{};
+  connect_services();
+  services().batch = fake_batch;
+  PlotRecorder rec;
+  set_plot_backend(&rec);
+  set_screen_device("null", false);
+  test::ScriptedConsole sc("\nlist.txt\nrun\ny\n" + std::string(20, '\n'));
+  runstate = RunState{};
+  commands.clear();
+  try {
+    begin_run();
+    startup_questions();
+    data_file_loop();
+  } catch (const ProgramStop& s) {
+    EXPECT_TRUE(s.normal) << s.text;
+  }
+  channels().close_all();
+  set_plot_backend(nullptr);
+  last_screen = sc.screen();
+}
+
+struct Outputs {
+  std::string crns, errs, tabs;
+};
+Outputs outputs() { return {read_file("syn_crns.txt"), read_file("syn_errs.txt"), read_file("syn_tabs.txt")}; }
+
+TEST(DetrendingStage, CurveSavesAndPageLeaveEveryNumberAlone) {
+  TempDir d;
+  write_file("syn.rwl", synthetic_rwl());
+  write_file("syn.rwl_log.txt", "command file\n");
+  write_file("list.txt", "syn.rwl\n");
+  // The base name keeps ".rwl": outputs are syn.rwl_*.
+  std::vector<Outputs> runs;
+  for (int saves : {0, 1, 5})
+    for (int plots : {0, 1}) {
+      run_list([&] {
+        icommands(4, 1) = 4;
+        icommands(5, 1) = -30;
+        icommands(18, 1) = saves;
+        icommands(19, 1) = plots;
+      });
+      runs.push_back({read_file("syn.rwl_crns.txt"), read_file("syn.rwl_errs.txt"), read_file("syn.rwl_tabs.txt")});
+      EXPECT_EQ(icommands.ipass, 3);
+      EXPECT_EQ(std::filesystem::exists("syn.rwl_crv2.txt"), saves > 0);
+      if (saves > 0) {
+        EXPECT_TRUE(std::filesystem::exists("syn.rwl_ind1.txt"));
+        EXPECT_TRUE(std::filesystem::exists("syn.rwl_ind2.txt"));
+      }
+      for (const char* f : {"syn.rwl_ind1.txt", "syn.rwl_ind2.txt", "syn.rwl_crv1.txt", "syn.rwl_crv2.txt"})
+        std::filesystem::remove(f);
+    }
+  ASSERT_FALSE(runs[0].crns.empty());
+  ASSERT_FALSE(runs[0].tabs.empty());
+  EXPECT_NE(runs[0].crns.find("std"), std::string::npos);
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].crns, runs[0].crns) << i;
+    EXPECT_EQ(runs[i].errs, runs[0].errs) << i;
+    EXPECT_EQ(runs[i].tabs, runs[0].tabs) << i;
+  }
+}
+
+TEST(DetrendingStage, PassWordAndFirstDifferencesSpan) {
+  TempDir d;
+  write_file("syn.rwl", synthetic_rwl());
+  write_file("syn.rwl_log.txt", "command file\n");
+  write_file("list.txt", "syn.rwl\n");
+  const struct {
+    int o4, o5, ipass, first_year;
+  } cases[] = {{0, 0, 0, 1901}, {6, 0, 2, 1901}, {6, 20, 3, 1901}, {-1, 0, 2, 1902}, {6, -1, 3, 1902}};
+  for (const auto& c : cases) {
+    run_list([&] {
+      icommands(4, 1) = c.o4;
+      icommands(5, 1) = c.o5;
+    });
+    EXPECT_EQ(icommands.ipass, c.ipass) << c.o4 << " " << c.o5;
+    const auto tabs = read_lines("syn.rwl_tabs.txt");
+    ASSERT_GE(tabs.size(), 2u) << last_screen;
+    EXPECT_EQ(tabs[1].substr(0, 7), " " + fi(c.first_year, 6)) << c.o4 << " " << c.o5;
+    EXPECT_EQ(tabs.size(), static_cast<std::size_t>(2001 - c.first_year + 1));
+    const std::string out = read_file("syn.rwl_out.txt");
+    EXPECT_EQ(out.find("detrended data curve fits and statistics") != std::string::npos, c.o4 != 0);
+    EXPECT_EQ(out.find("results of second detrending") != std::string::npos, c.o5 != 0);
+  }
+}
+
+TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
+  if (test::rwl_dir().empty()) GTEST_SKIP() << "no ITRDB data";
+  const std::string src = test::rwl_dir() + "/nc004.rwl";
+  if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
+  TempDir d;
+  std::filesystem::copy_file(src, "nc004.rwl");
+  write_file("nc004.rwl_log.txt", "command file\n");
+  write_file("list.txt", "nc004.rwl\n");
+  run_list([] {
+    commands.batchmode = "n";  // types from option 3, stored into itn
+    icommands(3, 1) = 4;
+    icommands(4, 1) = 4;
+    icommands(18, 1) = 1;
+  });
+  const std::string out = read_file("nc004.rwl_out.txt");
+  EXPECT_NE(out.find(" |==================== transformed data statistical analyses ===================|"),
+            std::string::npos);
+  // 110011: p = 0.334; three series get p = 0 (the logarithm).
+  int zeros = 0;
+  bool found = false;
+  const auto lines = read_lines("nc004.rwl_out.txt");
+  auto from = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("statistics of transformed") != l.npos; });
+  auto to = std::find_if(from, lines.end(),
+                         [](const std::string& l) { return l.find("summary of transformed") != l.npos; });
+  ASSERT_NE(to, lines.end());
+  for (const auto& l : std::vector<std::string>(from, to)) {
+    if (l.size() == 81 && l.substr(8, 8) == "110011  ") {
+      EXPECT_EQ(l.substr(74), "  0.334") << l;
+      found = true;
+    }
+    if (l.size() == 81 && l.substr(74) == "  0.000" && l.substr(1, 5).find_first_not_of(" 0123456789") == std::string::npos)
+      ++zeros;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(zeros, 3);
+  const auto trn = read_lines("nc004.rwl_trn.txt");
+  ASSERT_GT(trn.size(), 3u);
+  EXPECT_EQ(trn[3].substr(74, 3), "trn");
+  const auto crv = read_lines("nc004.rwl_crv1.txt");
+  ASSERT_GT(crv.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(crv[i].substr(79, 6), " crv1 ");
+  EXPECT_TRUE(std::filesystem::exists("nc004.rwl_ind1.txt"));
+  EXPECT_EQ(read_file("nc004.rwl_out.txt").find("nan"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tobrik

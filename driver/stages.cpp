@@ -38,6 +38,12 @@ void set_site() { filestate.site.replace(0, 6, fixlen(filestate.base, 6)); }
 
 // Writes the series of the store to base name + suffix with the tag, led by
 // the saved header lines in the Tucson and CRU save formats.
+// Blanks the chronology label of the title ahead of an index file.
+void blank_title_label() {
+  filestate.title = fixlen(filestate.title, 85);
+  filestate.title.replace(72, 13, std::string(13, ' '));
+}
+
 void save_series_as(const std::string& name, const char* tag) {
   if (!services().sis) not_connected("the series saver");
   if (!channels().open(logunits.lufile, name, OpenStatus::fresh)) {
@@ -420,10 +426,8 @@ void depth0_to_one(int col) {
 }
 
 void save_endogenous_series() {
-  const std::string name = trimmed(commands.fname) + endo_suffix;
-  filestate.title = fixlen(filestate.title, 85);
-  filestate.title.replace(72, 13, std::string(13, ' '));
-  save_series_as(name, "out");
+  blank_title_label();
+  save_series_as(trimmed(commands.fname) + endo_suffix, "out");
 }
 
 }  // namespace
@@ -438,8 +442,7 @@ void stage_pooled_ar_residual() {
   heading("|================== individual series autoregression analyses =================|");
   services().armod(arstate.arcoef, pooled.ippool);
   if (o.o18_1 > 0) {
-    filestate.title = fixlen(filestate.title, 85);
-    filestate.title.replace(72, 13, std::string(13, ' '));
+    blank_title_label();
     save_series("_res.txt", "res");
   }
   stage_block(Stage::residual);
@@ -608,12 +611,6 @@ void stage_transformation() {
 }
 
 namespace {
-
-// Blanks the chronology label of the title ahead of an index file.
-void blank_title_label() {
-  filestate.title = fixlen(filestate.title, 85);
-  filestate.title.replace(72, 13, std::string(13, ' '));
-}
 
 // The first-differences pass moved every series one year later: the data
 // set follows, and so does the raw chronology's row.

@@ -131,9 +131,8 @@ void armod(float* arcoef, int ippool) {
     robar(x, n, w1, w2, w3, w4, w5, mmax, ifix, cof, ord, pm, arwork);
 
     if (M > 1) {
-      const int count = ar_outlier_count(w3, n);
+      ar_outlier_count(w3, n);  // a series without outliers gets dif 1.0 throughout
       if (plot_switch > 0) ar_outlier_page(i, w1, w2, w5, w3, n, c, plot_switch);
-      (void)count;
       ar_outlier_years(w3, n, off);
     }
     for (int r = ord + 1; r <= maxorder; ++r) cof[r - 1] = 0.0f;

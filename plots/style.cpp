@@ -339,7 +339,9 @@ MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box) {
       if (page.extra_option(s, v)) continue;
     }
     con().put("");
-    con().put(std::string(indent13) + std::string(box.unknown));
+    std::string text(box.unknown);
+    if (const auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, a);
+    con().put(std::string(indent13) + text);
   }
 }
 

@@ -69,7 +69,8 @@ class PlotPage {
 };
 
 // The menu of one page: its box lines (printed after 15 blanks each), the
-// highest style option it passes to tobpltstyle and its unknown-option line.
+// highest style option it passes to tobpltstyle and its unknown-option line
+// (a "{}" in it stands for the two characters typed).
 struct MenuBox {
   std::span<const std::string_view> lines;
   int highest;

@@ -1,10 +1,9 @@
 // The built program run in a temporary directory with scripted standard
 // input: the stops of the start-up and the ends of the run.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 
+#include "support/program.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -13,24 +12,8 @@ namespace {
 using test::TempDir;
 using test::write_file;
 
-struct Result {
-  int status;
-  std::string screen;
-};
-
-Result run_program(const std::string& input) {
-  write_file("stdin.txt", input);
-  const std::string cmd = std::string("'") + TOBRIK_BINARY + "' < stdin.txt 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, ""};
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.screen.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using Result = test::ProgramResult;
+using test::run_program;
 
 int collection_files() {
   int n = 0;

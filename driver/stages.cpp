@@ -36,14 +36,14 @@ void set_site() { filestate.site.replace(0, 6, fixlen(filestate.base, 6)); }
   stop(std::string(" *** ") + what + " is not part of this build");
 }
 
-// Writes the series of the store to base name + suffix with the tag, led by
-// the saved header lines in the Tucson and CRU save formats.
 // Blanks the chronology label of the title ahead of an index file.
 void blank_title_label() {
   filestate.title = fixlen(filestate.title, 85);
   filestate.title.replace(72, 13, std::string(13, ' '));
 }
 
+// Writes the series of the store to the named file with the tag, led by the
+// saved header lines in the Tucson and CRU save formats.
 void save_series_as(const std::string& name, const char* tag) {
   if (!services().sis) not_connected("the series saver");
   if (!channels().open(logunits.lufile, name, OpenStatus::fresh)) {
@@ -61,6 +61,9 @@ void save_series_as(const std::string& name, const char* tag) {
   services().sis(filestate.title, tag);
   channels().close(logunits.lufile, true);
 }
+
+// The same to base name + suffix.
+void save_series(const char* suffix, const char* tag) { save_series_as(output_name(filestate.base, suffix), tag); }
 
 // One mean chronology of the store into crn column `col`. The limits are
 // cleared first, so a year without limits never shows another build's.

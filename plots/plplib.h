@@ -1,0 +1,128 @@
+// The thin layer over PLplot: the only code of the program that calls the
+// library. Pages draw through `plib()`, which is PLplot itself unless a test
+// has put a recording backend in its place.
+//
+// The layer converts the pages' single-precision arrays to the library's
+// double coordinates, uses `plwidth` for pen widths, and keeps the library
+// from ending the process: its exit handler becomes an orderly program stop
+// (every channel closed, a "***" message, exit status 1).
+//
+// The screen device is "xwin" when a display is available and the null
+// device otherwise; `set_screen_device` lets tests and other callers choose.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tobrik {
+
+// What a page asks of the plotting library, one call per PLplot routine of
+// the same name without its "pl" prefix. Coordinates are doubles; the
+// float overloads of the array calls convert.
+class PlotBackend {
+ public:
+  virtual ~PlotBackend() = default;
+  virtual void sdev(const std::string& device) = 0;
+  virtual void sfnam(const std::string& name) = 0;
+  virtual void scol0(int icol, int r, int g, int b) = 0;
+  virtual void scolbg(int r, int g, int b) = 0;
+  virtual void init() = 0;
+  virtual void fontld(int set) = 0;
+  virtual void font(int ifont) = 0;
+  virtual void ssub(int nx, int ny) = 0;
+  virtual void adv(int page) = 0;
+  virtual void vpor(double xmin, double xmax, double ymin, double ymax) = 0;
+  virtual void wind(double xmin, double xmax, double ymin, double ymax) = 0;
+  virtual void col0(int icol) = 0;
+  virtual void axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
+                    const std::string& yopt, double ytick, int nysub) = 0;
+  virtual void lab(const std::string& xlabel, const std::string& ylabel,
+                   const std::string& tlabel) = 0;
+  virtual void mtex(const std::string& side, double disp, double pos, double just,
+                    const std::string& text) = 0;
+  virtual void line(std::span<const double> x, std::span<const double> y) = 0;
+  virtual void lsty(int style) = 0;
+  virtual void width(double w) = 0;
+  virtual void poin(std::span<const double> x, std::span<const double> y, int code) = 0;
+  virtual void erry(std::span<const double> x, std::span<const double> ymin,
+                    std::span<const double> ymax) = 0;
+  virtual void fill(std::span<const double> x, std::span<const double> y) = 0;
+  virtual void psty(int pattern) = 0;
+  virtual void end() = 0;
+
+  // Float arrays of n points (the pages' own storage).
+  void line(int n, const float* x, const float* y);
+  void poin(int n, const float* x, const float* y, int code);
+  void erry(int n, const float* x, const float* ymin, const float* ymax);
+  void fill(int n, const float* x, const float* y);
+
+ private:
+  std::vector<double> bx_, by_, bz_;  // conversion buffers, reused
+  void convert(int n, const float* a, std::vector<double>& to);
+};
+
+// The backend every page draws through.
+PlotBackend& plib();
+// Puts another backend in place (tests); nullptr restores PLplot.
+void set_plot_backend(PlotBackend* b);
+
+// A backend that draws nothing and logs every call with its arguments.
+class PlotRecorder : public PlotBackend {
+ public:
+  struct Call {
+    std::string fn;                 // "plline", "plcol0", ...
+    std::vector<double> num;        // scalar arguments in order
+    std::vector<std::string> text;  // text arguments in order
+    std::vector<double> x, y, y2;   // array arguments (y2: plerry's upper ends)
+  };
+  std::vector<Call> calls;
+
+  void sdev(const std::string& device) override;
+  void sfnam(const std::string& name) override;
+  void scol0(int icol, int r, int g, int b) override;
+  void scolbg(int r, int g, int b) override;
+  void init() override;
+  void fontld(int set) override;
+  void font(int ifont) override;
+  void ssub(int nx, int ny) override;
+  void adv(int page) override;
+  void vpor(double xmin, double xmax, double ymin, double ymax) override;
+  void wind(double xmin, double xmax, double ymin, double ymax) override;
+  void col0(int icol) override;
+  void axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
+            const std::string& yopt, double ytick, int nysub) override;
+  void lab(const std::string& xlabel, const std::string& ylabel, const std::string& tlabel) override;
+  void mtex(const std::string& side, double disp, double pos, double just,
+            const std::string& text) override;
+  void line(std::span<const double> x, std::span<const double> y) override;
+  void lsty(int style) override;
+  void width(double w) override;
+  void poin(std::span<const double> x, std::span<const double> y, int code) override;
+  void erry(std::span<const double> x, std::span<const double> ymin,
+            std::span<const double> ymax) override;
+  void fill(std::span<const double> x, std::span<const double> y) override;
+  void psty(int pattern) override;
+  void end() override;
+  using PlotBackend::erry;
+  using PlotBackend::fill;
+  using PlotBackend::line;
+  using PlotBackend::poin;
+
+  // The calls named fn, in order.
+  std::vector<const Call*> named(const std::string& fn) const;
+
+ private:
+  void add(std::string fn, std::vector<double> num, std::vector<std::string> text = {});
+};
+
+// The device name of screen passes.
+const std::string& screen_device();
+// Chooses the screen device. `note` true: the device stands in for a screen
+// that is not there, and the first page drawn on it prints the one console
+// note on saving pages as PostScript.
+void set_screen_device(const std::string& device, bool note);
+// Prints that note once per run when the screen device is a stand-in.
+void screen_note();
+
+}  // namespace tobrik

@@ -68,6 +68,9 @@ class PlplotBackend final : public PlotBackend {
     if (x.size() > 2) plfill(static_cast<PLINT>(x.size()), x.data(), y.data());
   }
   void psty(int pattern) override { plpsty(pattern); }
+  void env(double xmin, double xmax, double ymin, double ymax, int just, int axis) override {
+    plenv(xmin, xmax, ymin, ymax, just, axis);
+  }
   void end() override { plend(); }
 };
 
@@ -188,6 +191,9 @@ void PlotRecorder::fill(std::span<const double> x, std::span<const double> y) {
   calls.back().y.assign(y.begin(), y.end());
 }
 void PlotRecorder::psty(int p) { add("plpsty", {double(p)}); }
+void PlotRecorder::env(double xmin, double xmax, double ymin, double ymax, int just, int axis) {
+  add("plenv", {xmin, xmax, ymin, ymax, double(just), double(axis)});
+}
 void PlotRecorder::end() { add("plend", {}); }
 
 std::vector<const PlotRecorder::Call*> PlotRecorder::named(const std::string& fn) const {

@@ -49,6 +49,7 @@ class PlotBackend {
                     std::span<const double> ymax) = 0;
   virtual void fill(std::span<const double> x, std::span<const double> y) = 0;
   virtual void psty(int pattern) = 0;
+  virtual void env(double xmin, double xmax, double ymin, double ymax, int just, int axis) = 0;
   virtual void end() = 0;
 
   // Float arrays of n points (the pages' own storage).
@@ -103,6 +104,7 @@ class PlotRecorder : public PlotBackend {
             std::span<const double> ymax) override;
   void fill(std::span<const double> x, std::span<const double> y) override;
   void psty(int pattern) override;
+  void env(double xmin, double xmax, double ymin, double ymax, int just, int axis) override;
   void end() override;
   using PlotBackend::erry;
   using PlotBackend::fill;

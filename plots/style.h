@@ -66,6 +66,15 @@ class PlotPage {
   // Menu numbers of the page's own beyond the style options; true when
   // handled (the box is shown again).
   virtual bool extra_option(PlotStyle&, int) { return false; }
+  // True when the page's first call advances to the page itself (plenv):
+  // the drawing pass then does not.
+  virtual bool advances_itself() const { return false; }
+  // Run when the user asks for a save, before the PostScript pass.
+  virtual void before_save() {}
+  // The unknown-option line (after 13 blanks) for the answer `a`.
+  virtual std::string unknown_line(std::string_view fixed, const std::string& /*a*/) const {
+    return std::string(fixed);
+  }
 };
 
 // The menu of one page: its box lines (printed after 15 blanks each), the

@@ -52,10 +52,13 @@ std::vector<double> numbers(const std::string& line, int skip) {
   return v;
 }
 
-const std::string* find_line(const std::vector<std::string>& lines, const std::string& text) {
+// The first line holding `text`; a missing line fails the test and reads
+// as a line of zeros.
+std::string find_line(const std::vector<std::string>& lines, const std::string& text) {
   for (const auto& l : lines)
-    if (l.find(text) != std::string::npos) return &l;
-  return nullptr;
+    if (l.find(text) != std::string::npos) return l;
+  ADD_FAILURE() << "no line with \"" << text << "\"";
+  return " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
 }
 
 struct CpRun {
@@ -126,23 +129,23 @@ TEST_P(ComperReal, MatchesTheReferenceAnalysis) {
 
   // Report: final table and signal statistics (printed with 3 decimals).
   const double print_tol = 0.0005 + 1e-5;
-  const auto all = numbers(*find_line(r.report, "all series rbar:"), 3);
+  const auto all = numbers(find_line(r.report, "all series rbar:"), 3);
   EXPECT_EQ(all[0], ref.at("pairs"));
   EXPECT_NEAR(all[1], ref.at("rtot"), print_tol);
   EXPECT_NEAR(all[2], ref.at("sdtot"), print_tol);
-  const auto wt = numbers(*find_line(r.report, "within-trees rbar:"), 2);
+  const auto wt = numbers(find_line(r.report, "within-trees rbar:"), 2);
   EXPECT_EQ(wt[0], ref.at("nwt"));
   EXPECT_NEAR(wt[1], ref.at("rwt"), print_tol);
-  const auto bt = numbers(*find_line(r.report, "between-trees rbar:"), 2);
+  const auto bt = numbers(find_line(r.report, "between-trees rbar:"), 2);
   EXPECT_EQ(bt[0], ref.at("nbt"));
   EXPECT_NEAR(bt[1], ref.at("rbt"), print_tol);
-  EXPECT_NEAR(numbers(*find_line(r.report, "ceff:"), 6)[0], ref.at("ceff"), print_tol);
-  EXPECT_NEAR(numbers(*find_line(r.report, "reff:"), 5)[0], ref.at("reff"), print_tol);
-  EXPECT_NEAR(numbers(*find_line(r.report, "snr:"), 4)[0], ref.at("snr"), 0.002);
-  EXPECT_NEAR(numbers(*find_line(r.report, " eps:"), 5)[0], ref.at("eps"), print_tol);
+  EXPECT_NEAR(numbers(find_line(r.report, "ceff:"), 6)[0], ref.at("ceff"), print_tol);
+  EXPECT_NEAR(numbers(find_line(r.report, "reff:"), 5)[0], ref.at("reff"), print_tol);
+  EXPECT_NEAR(numbers(find_line(r.report, "snr:"), 4)[0], ref.at("snr"), 0.002);
+  EXPECT_NEAR(numbers(find_line(r.report, " eps:"), 5)[0], ref.at("eps"), print_tol);
   EXPECT_NEAR(r.out.eps, ref.at("eps"), 1e-5);  // single precision of rtot, about 1e-6
-  const auto brk = *find_line(r.report, "broken stick order selected");
-  EXPECT_EQ(numbers(brk, 13)[0], ref.at("nbs"));
+  const auto brk = find_line(r.report, "broken stick order selected");
+  EXPECT_EQ(numbers(brk, 12).at(0), ref.at("nbs"));
 
   // Loadings file: the eigenvalues (3 decimals), summing to n, and the
   // first three eigenvectors.

@@ -82,7 +82,7 @@ void sss_table(int unit, const std::vector<float>& v, const char* label) {
 
 }  // namespace
 
-ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int workers) {
+ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int workers, const PcaLimits& lim) {
   workers = worker_count(workers);
   ComperOut out;
   Channels& ch = channels();
@@ -240,7 +240,7 @@ ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int wor
     int m = n;
     int pcmode = icommands(19, 1);
     pca(cs.z, cpmats.b, cpmats.w, cpmats.cc, &st(1, 8), &st(1, 9), commands.fname, out.usedid, m, {p1, p2}, R,
-        pcmode, cpkind, ld, maxlen, maxser, unit, workers);
+        pcmode, cpkind, ld, maxlen, maxser, unit, workers, lim);
   }
 
   // 8. All-series statistics.

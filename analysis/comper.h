@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/pca.h"
 #include "include/blocks.h"
 
 namespace tobrik {
@@ -41,6 +42,7 @@ extern ComperMatrices cpmats;
 // no part (its cpa becomes 0) and a "***" line names it. A period shorter
 // than 3 years is refused with a "***" line. `workers` threads share the
 // correlations and the eigen solution (0: every hardware thread).
-ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int workers = 0);
+ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int workers = 0,
+                 const PcaLimits& lim = {});
 
 }  // namespace tobrik

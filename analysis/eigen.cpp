@@ -249,12 +249,11 @@ namespace {
 constexpr float vm_min_moment = 1e-4f;
 constexpr float vm_min_angle = 0.25e-4f;
 constexpr float vm_weak_rise = 0.001f;
-// The criterion is evaluated at most this many times (29 rotation sweeps).
-constexpr int vm_max_eval = 30;
 
 }  // namespace
 
-int varimax(const float* a, int nv, int nf, float* b, float* t, float* var, float* h, int ld) {
+int varimax(const float* a, int nv, int nf, float* b, float* t, float* var, float* h, int ld,
+            int max_eval) {
   auto B = [b, ld](int i, int j) -> float& { return b[i + static_cast<long>(j) * ld]; };
   auto T = [t, ld](int i, int j) -> float& { return t[i + static_cast<long>(j) * ld]; };
   for (int j = 0; j < nf; ++j)
@@ -283,7 +282,7 @@ int varimax(const float* a, int nv, int nf, float* b, float* t, float* var, floa
     }
     const float vc = static_cast<float>(v);
     if (nf < 2) break;
-    if (sweep > vm_max_eval) {
+    if (sweep > max_eval) {  // the max_eval-th evaluation
       code = varimax_not_converged;
       break;
     }

@@ -54,6 +54,9 @@ constexpr int varimax_not_converged = 66;
 // (h = 0) stays 0 and does not enter the normalization.
 // Returns 0, or varimax_not_converged when a 30th criterion evaluation
 // would be needed (b, t, var and h then hold the rotation reached).
-int varimax(const float* a, int nv, int nf, float* b, float* t, float* var, float* h, int ld);
+// `max_eval` lowers the limit of criterion evaluations (tests).
+constexpr int varimax_max_eval = 30;
+int varimax(const float* a, int nv, int nf, float* b, float* t, float* var, float* h, int ld,
+            int max_eval = varimax_max_eval);
 
 }  // namespace tobrik

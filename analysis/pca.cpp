@@ -178,7 +178,8 @@ void project(float* x, int ldx, const float* src, const float* coef, int ld, int
 
 PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::string_view fname,
               std::span<const std::string> ident, int& m, std::array<int, 2> years, float* r,
-              int& pcmode, int cpkind, int ld, int ldx, int maxev, int lu, int workers) {
+              int& pcmode, int cpkind, int ld, int ldx, int maxev, int lu, int workers,
+              const PcaLimits& lim) {
   workers = worker_count(workers);
   Channels& ch = channels();
   const int nyears = years[1] - years[0] + 1;
@@ -192,7 +193,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
 
   // 3. Eigen solution and signs.
   int ncomp = std::min(m, maxev);
-  if (htdql(m, ld, d, e, r, htdql_max_iter, workers) != 0) {
+  if (htdql(m, ld, d, e, r, lim.eigen_iter, workers) != 0) {
     ch.write(lu, "");
     ch.write(lu, "         *** eigen solution failed, no principal components analysis performed ***");
     return PcaStatus::eigen_failed;
@@ -352,7 +353,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
     const float s = d[j] > 0.0f ? std::sqrt(d[j]) : 0.0f;
     for (int i = 0; i < m; ++i) R(i, j) = R(i, j) * s;
   }
-  if (varimax(r, m, nkeep, b, w, d, e, ld) != 0) {
+  if (varimax(r, m, nkeep, b, w, d, e, ld, lim.varimax_eval) != 0) {
     const std::string msg = " >> sbr varimax: error" + fi(varimax_not_converged, 6);
     con().put("");
     con().put(msg);

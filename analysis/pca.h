@@ -13,6 +13,13 @@
 
 namespace tobrik {
 
+// Iteration limits of the eigen solver and the varimax rotation; tests
+// lower them to reach the failure paths.
+struct PcaLimits {
+  int eigen_iter = 30;
+  int varimax_eval = 30;
+};
+
 // Result of one pca call.
 enum class PcaStatus {
   done,           // components (and, with nkeep >= 1, factors) reported
@@ -36,7 +43,8 @@ enum class PcaStatus {
 // hardware thread).
 PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::string_view fname,
               std::span<const std::string> ident, int& m, std::array<int, 2> years, float* r,
-              int& pcmode, int cpkind, int ld, int ldx, int maxev, int lu, int workers = 0);
+              int& pcmode, int cpkind, int ld, int ldx, int maxev, int lu, int workers = 0,
+              const PcaLimits& lim = {});
 
 // The kind suffix of the analysis files: raw, trn, det, res.
 std::string_view cp_suffix(int cpkind);

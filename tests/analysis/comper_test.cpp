@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "analysis/fixture.h"
+#include "platform/fields.h"
 #include "series/text.h"
 #include "support/testutil.h"
 
@@ -179,6 +180,144 @@ TEST_P(ComperReal, MatchesTheReferenceAnalysis) {
 INSTANTIATE_TEST_SUITE_P(Files, ComperReal,
                          ::testing::Values(RealCase{"ca533.rwl", "ca533", 1459, 1960, "CAM091"},
                                            RealCase{"nc004.rwl", "nc004", 1780, 1983, "110351"}));
+
+}  // namespace
+}  // namespace tobrik
+
+namespace tobrik {
+namespace {
+
+// Generated series: n of `years` years from 1801 (noise with a common
+// part), two cores a tree.
+void load_generated(int n, int years) {
+  std::vector<test::SeriesDef> defs;
+  for (int k = 0; k < n; ++k) {
+    const int tree = k / 2 + 1;
+    defs.push_back({"GEN" + std::string(tree < 10 ? "0" : "") + std::to_string(tree) + (k % 2 ? "B" : "A"), 1801,
+                    test::noise(30 + k, years, 1.0)});
+  }
+  test::load_store(defs);
+  stc(tsi1, default_mask);
+}
+
+std::vector<std::string> run_generated(int p1, int p2, ComperOut* res = nullptr, const PcaLimits& lim = {},
+                                       int print = 1) {
+  icommands(14, 1) = p1;
+  icommands(14, 2) = p2;
+  icommands(17, 1) = print;
+  icommands(19, 1) = 0;
+  commands.fname = fixlen("gen.rwl", 60);
+  test::ScriptedConsole sc("");
+  channels().open(logunits.luout, "out.txt", OpenStatus::fresh);
+  ComperOut r = comper(tsi1, stats, 3, logunits.luout, 0, lim);
+  channels().close(logunits.luout);
+  if (res) *res = r;
+  return test::read_lines("out.txt");
+}
+
+bool has_text(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& head) {
+  std::vector<std::string> v;
+  for (const auto& l : lines)
+    if (l.rfind(head, 0) == 0) v.push_back(l);
+  return v;
+}
+
+TEST(Comper, SssBlocksAndPrintLevel) {
+  test::TempDir dir;
+  load_generated(13, 60);
+  ComperOut r;
+  const auto rep = run_generated(1801, 1860, &r);
+  ASSERT_EQ(r.n, 13);
+  EXPECT_FALSE(has_text(rep, "statistics of the common period"));  // print level 1
+  EXPECT_TRUE(has_text(rep, "summary of common period"));
+  // Blocks of twelve and one; sss(N) = 1 and the eps of n = N is eps.
+  const auto sss = starting(rep, "  sss:"), eps = starting(rep, "  eps:");
+  ASSERT_EQ(sss.size(), 2u);
+  ASSERT_EQ(eps.size(), 2u);
+  EXPECT_EQ(sss[0].size(), 8u + 12u * 6u);
+  EXPECT_EQ(sss[1], "  sss:   1.000");
+  EXPECT_EQ(eps[1], "  eps:  " + ff(r.eps, 6, 3));
+  EXPECT_TRUE(file_exists("gen.rwl_pcloads_det.txt"));
+}
+
+TEST(Comper, TooFewSeriesOrYears) {
+  struct Case {
+    const char* name;
+    int nseries, p1, p2;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"one series", 1, 1801, 1850, "         *** number of series < 2, no common period analysis performed ***"},
+      // Was: the analysis ran on a reversed or too short period.
+      {"two-year period", 4, 1801, 1802,
+       "         *** common period shorter than 3 years, no common period analysis performed ***"},
+      {"reversed period", 4, 1850, 1801,
+       "         *** common period shorter than 3 years, no common period analysis performed ***"},
+      {"no series covers it", 4, 1790, 1850, "                 *** no series found in common analysis period ***"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    load_generated(c.nseries, 60);
+    const auto rep = run_generated(c.p1, c.p2);
+    EXPECT_EQ(rep, (std::vector<std::string>{"", c.line}));
+  }
+  // One series covering the period.
+  test::TempDir dir;
+  load_generated(3, 60);
+  tsi1.itab(2, ify) = tsi1.itab(3, ify) = 1802;
+  const auto rep = run_generated(1801, 1850);
+  EXPECT_EQ(rep.back(), "              *** only one series found in common analysis period ***");
+}
+
+TEST(Comper, ConstantSeriesTakesNoPart) {
+  // Was: a zero standard deviation in the standardization and correlations.
+  test::TempDir dir;
+  load_generated(5, 60);
+  for (int t = 1; t <= 60; ++t) tsi1.x(t, 3) = 0.75f;
+  ComperOut r;
+  const auto rep = run_generated(1801, 1860, &r);
+  EXPECT_EQ(r.n, 4);
+  EXPECT_TRUE(has_text(rep, "         *** series GEN02A is constant over the common period and takes no part ***"));
+  EXPECT_EQ(tsi1.itab(3, cpa), 0);
+  EXPECT_EQ(numbers(find_line(rep, "all series rbar:"), 3).at(0), 6);
+  for (const auto& l : rep) EXPECT_EQ(l.find("nan"), std::string::npos) << l;
+}
+
+TEST(Comper, IdenticalSeriesPrintTheUndefinedCode) {
+  // rtot = 1: snr divides by 0; all but one eigenvalue are 0.
+  test::TempDir dir;
+  load_generated(4, 60);
+  for (int k = 2; k <= 4; ++k)
+    for (int t = 1; t <= 60; ++t) tsi1.x(t, k) = tsi1.x(t, 1);
+  const auto rep = run_generated(1801, 1860);
+  EXPECT_EQ(find_line(rep, "snr:"), "                       signal-to-noise ratio  -   snr:  -99.000");
+  for (const char* f : {"gen.rwl_pcloads_det.txt", "gen.rwl_pcscores_det.txt", "out.txt"}) {
+    const std::string s = test::read_file(f);
+    EXPECT_EQ(s.find("nan"), std::string::npos) << f;
+    EXPECT_EQ(s.find("inf"), std::string::npos) << f;
+  }
+}
+
+TEST(Comper, EigenFailureKeepsItsOwnCount) {
+  // Was: pca set the count to 0 and eps, sss and the eps row divided by it.
+  test::TempDir dir;
+  load_generated(6, 60);
+  ComperOut r;
+  const auto rep = run_generated(1801, 1860, &r, PcaLimits{1, 30});
+  EXPECT_EQ(r.n, 6);
+  EXPECT_TRUE(has_text(rep, "*** eigen solution failed"));
+  EXPECT_FALSE(file_exists("gen.rwl_pcloads_det.txt"));
+  const double rtot = numbers(find_line(rep, "all series rbar:"), 3).at(1);
+  EXPECT_NEAR(r.eps, rtot / ((1 - rtot) / 6 + rtot), 0.002);
+  EXPECT_EQ(starting(rep, "  sss:").at(0).size(), 8u + 6u * 6u);
+}
 
 }  // namespace
 }  // namespace tobrik

@@ -142,8 +142,9 @@ void loads1(const float* a, int n, int /*ncp*/, std::string_view /*fname*/, std:
   page.nkeep = nkeep;
   page.pct = pct;
   page.compno = compno;
-  page.title = trimmed(title);
+  page.title = std::string(title);
   lalign(page.title);
+  page.title = trimmed(page.title);
   if (page_cycle(style, page, MenuBox{box_lines, 7, ""}) == MenuExit::no_more) pcmode = lowered_pcmode(pcmode);
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "analysis/fixture.h"
+#include "plots/plplib.h"
 #include "platform/fields.h"
 #include "series/text.h"
 #include "support/testutil.h"
@@ -175,6 +176,30 @@ TEST_P(ComperReal, MatchesTheReferenceAnalysis) {
                  0.002, "varimax loading");
   expect_columns(table(base + "_vfscores_raw.txt", 1, 1), csv(std::string("comper_") + c.stem + "_vscore.csv"),
                  nbs, 0.005, "factor score");
+}
+
+TEST(ComperCa533, CutoffMenuWithPlots) {
+  TOBRIK_NEED_RWL(dir);
+  PlotRecorder rec;
+  set_plot_backend(&rec);
+  set_screen_device("null", false);
+  {
+    // k keeps the Kaiser-Guttman count, 3; then one page of each group.
+    test::TempDir tmp;
+    run_file(dir, "ca533.rwl", 1459, 1960, "c\nk\nc\nc\nc\nc\n", 2);
+    EXPECT_EQ(test::read_lines("ca533.rwl_vfloads_raw.txt")[2], " series_id   #  1       2       3");
+    EXPECT_EQ(rec.named("plend").size(), 5u);
+  }
+  {
+    // e 22 (beyond the 21 components): the menu again; e 0: nothing kept.
+    test::TempDir tmp;
+    const CpRun r = run_file(dir, "ca533.rwl", 1459, 1960, "c\ne\n22\ne\n0\n", 2);
+    EXPECT_EQ(std::count(r.console.begin(), r.console.end(), " [K]aiser-Guttman Rule - Number of Eigenvalues > 1 =     3"), 2);
+    EXPECT_TRUE(find_line(r.report, "zero eigenvalues selected").size() > 0);
+    EXPECT_FALSE(file_exists("ca533.rwl_vfloads_raw.txt"));
+    EXPECT_FALSE(file_exists("ca533.rwl_vfscores_raw.txt"));
+  }
+  set_plot_backend(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ComperReal,

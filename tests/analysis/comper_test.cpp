@@ -44,15 +44,7 @@ std::map<std::string, double> scalars(const std::string& stem) {
   return m;
 }
 
-// The numbers of a line after its first `skip` blank-separated words.
-std::vector<double> numbers(const std::string& line, int skip) {
-  std::istringstream s(line);
-  std::string w;
-  std::vector<double> v;
-  for (int k = 0; s >> w; ++k)
-    if (k >= skip) v.push_back(std::stod(w));
-  return v;
-}
+using test::numbers;
 
 // The first line holding `text`; a missing line fails the test and reads
 // as a line of zeros.

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "analysis/fixture.h"
 #include "include/blocks.h"
 #include "platform/channels.h"
 #include "plots/plplib.h"
@@ -87,14 +88,7 @@ PcaRun run_pca(PcaInput& in, const std::string& fname = "site.rwl", int pcmode =
   return out;
 }
 
-std::vector<double> numbers(const std::string& line, int skip) {
-  std::istringstream s(line);
-  std::string w;
-  std::vector<double> v;
-  for (int k = 0; s >> w; ++k)
-    if (k >= skip) v.push_back(std::stod(w));
-  return v;
-}
+using test::numbers;
 
 bool has_line(const std::vector<std::string>& lines, const std::string& l) {
   return std::find(lines.begin(), lines.end(), l) != lines.end();

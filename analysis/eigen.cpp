@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@ namespace tobrik {
 
 namespace {
 
-// Rows of z below which a task is not worth a thread.
+// Rows of z per task of the rotations (a block of 128 rows of 1500 columns
+// stays in the second-level cache).
 constexpr int row_block = 128;
+// Rotations gathered before they are applied, in multiples of the order.
+constexpr int rotation_batch = 64;
 
 // Tolerance of the reduction: a row whose sum of squares left of the
 // subdiagonal is not above it is not transformed (2^-100).
@@ -21,6 +25,27 @@ const float tred2_tol = std::ldexp(1.0f, -100);
 // Relative machine precision of single precision (2^-24), the splitting
 // test of the QL iteration.
 const float tql2_macheps = std::ldexp(1.0f, -24);
+
+// Sum of x[k] y[k] over k < n in eight lanes combined in a fixed order
+// (the sum in another order than k ascending, so that it vectorizes; the
+// result does not depend on the machine).
+typedef float v4f __attribute__((vector_size(16)));
+float dot8(const float* x, const float* y, int n) {
+  v4f lo = {0, 0, 0, 0}, hi = {0, 0, 0, 0};
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    v4f a0, b0, a1, b1;
+    std::memcpy(&a0, x + k, sizeof a0);
+    std::memcpy(&b0, y + k, sizeof b0);
+    std::memcpy(&a1, x + k + 4, sizeof a1);
+    std::memcpy(&b1, y + k + 4, sizeof b1);
+    lo += a0 * b0;
+    hi += a1 * b1;
+  }
+  float s = ((lo[0] + lo[1]) + (lo[2] + lo[3])) + ((hi[0] + hi[1]) + (hi[2] + hi[3]));
+  for (; k < n; ++k) s += x[k] * y[k];
+  return s;
+}
 
 // One plane rotation of the QL sweep: columns i and i+1 of z.
 struct Rotation {
@@ -34,7 +59,7 @@ struct Rotation {
 // (0-based) is rows and columns 0..i-1, kept in full; row i keeps the
 // Householder vector u and column i (rows 0..i-1), which the active matrix
 // no longer uses, keeps u/h, as the published procedure keeps them in the
-// two triangles. Every sum runs over k ascending as published; the rank-2
+// two triangles. The sums of products run in eight lanes (dot8); the rank-2
 // update forms (u_j e_k + e_j u_k), which keeps the full matrix exactly
 // symmetric (the published form subtracts the two products one at a time).
 void tred2(int n, int ld, float* d, float* e, float* z) {
@@ -43,8 +68,7 @@ void tred2(int n, int ld, float* d, float* e, float* z) {
   for (int i = n - 1; i >= 1; --i) {
     float* row = &A(i, 0);
     const float f0 = row[i - 1];
-    float gg = 0.0f;
-    for (int k = 0; k <= i - 2; ++k) gg += row[k] * row[k];
+    const float gg = dot8(row, row, i - 1);
     float h = gg + f0 * f0;
     if (gg <= tred2_tol) {
       e[i] = f0;
@@ -55,15 +79,15 @@ void tred2(int n, int ld, float* d, float* e, float* z) {
     e[i] = gs;
     h = h - f0 * gs;
     row[i - 1] = f0 - gs;
-    float f = 0.0f;
+    // Elements of A u (g) and of p (e); f sums g_j (u_j / h) in j order.
     for (int j = 0; j < i; ++j) {
       A(j, i) = row[j] / h;
-      const float* aj = &A(j, 0);
-      float s = 0.0f;
-      for (int k = 0; k < i; ++k) s += aj[k] * row[k];
+      const float s = dot8(&A(j, 0), row, i);
+      g[j] = s;
       e[j] = s / h;
-      f += s * A(j, i);
     }
+    float f = 0.0f;
+    for (int j = 0; j < i; ++j) f += g[j] * A(j, i);
     const float hh = f / (h + h);
     for (int j = 0; j < i; ++j) {
       u[j] = row[j];
@@ -83,6 +107,7 @@ void tred2(int n, int ld, float* d, float* e, float* z) {
   for (int i = 0; i < n; ++i) {
     if (d[i] != 0.0f) {
       const float* ui = &A(i, 0);
+      for (int k = 0; k < i; ++k) u[k] = A(k, i);
       std::fill(g.begin(), g.begin() + i, 0.0f);
       for (int k = 0; k < i; ++k) {
         const float uk = ui[k];
@@ -90,7 +115,7 @@ void tred2(int n, int ld, float* d, float* e, float* z) {
         for (int j = 0; j < i; ++j) g[j] += uk * ak[j];
       }
       for (int k = 0; k < i; ++k) {
-        const float vk = A(k, i);
+        const float vk = u[k];
         float* ak = &A(k, 0);
         for (int j = 0; j < i; ++j) ak[j] -= g[j] * vk;
       }
@@ -129,7 +154,9 @@ bool tql2(int n, int ld, float* d, float* e, float* z, int max_iter, int workers
   e[n - 1] = 0.0f;
   float b = 0.0f, f = 0.0f;
   std::vector<Rotation> rot;
-  const std::size_t flush_at = static_cast<std::size_t>(8) * static_cast<std::size_t>(n);
+  // Rotations are gathered and applied in batches: each row block of z then
+  // stays in cache through the whole batch.
+  const std::size_t flush_at = static_cast<std::size_t>(rotation_batch) * static_cast<std::size_t>(n);
   rot.reserve(flush_at + static_cast<std::size_t>(n));
   bool ok = true;
   for (int l = 0; l < n && ok; ++l) {

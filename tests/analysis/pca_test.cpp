@@ -138,10 +138,30 @@ TEST(Pca, FilesScoresAndFactors) {
   EXPECT_EQ(vf[2], " series_id   #  1       2");
   EXPECT_EQ(vf[3].substr(0, 10), "  S1      ");
   EXPECT_EQ(test::read_lines("site.rwl_vfscores_raw.txt").size(), 51u);
+  // The factor-score weights W = B (B'B)^-1: B'W = I.
+  for (int j = 0; j < 2; ++j)
+    for (int k = 0; k < 2; ++k) {
+      double s = 0;
+      for (int i = 0; i < 6; ++i) s += double(in.b[i + j * 6]) * in.w[i + k * 6];
+      EXPECT_NEAR(s, j == k ? 1.0 : 0.0, 1e-5);
+    }
   // The report's factor rows: ten values a line, the label repeated.
   EXPECT_NE(std::find_if(run.report.begin(), run.report.end(),
                          [](const std::string& l) { return l.rfind(" % variance:", 0) == 0; }),
             run.report.end());
+}
+
+TEST(Pca, NoComponentAboveTheBrokenStick) {
+  // Independent series: no mark, and still one component kept.
+  test::TempDir dir;
+  PcaInput in(5, 40, 21, 0.0);
+  const PcaRun run = run_pca(in);
+  const auto row = std::find_if(run.report.begin(), run.report.end(),
+                                [](const std::string& l) { return l.rfind(" brokn stck:", 0) == 0; });
+  ASSERT_NE(row, run.report.end());
+  EXPECT_EQ(row->find('*'), std::string::npos);
+  EXPECT_TRUE(has_line(run.report, " broken stick order selected for eigenvalue + 1se above broken stick value:   1"));
+  EXPECT_EQ(test::read_lines("site.rwl_vfloads_raw.txt")[2], " series_id   #  1");
 }
 
 TEST(Pca, FewerYearsThanSeries) {

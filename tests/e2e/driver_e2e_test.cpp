@@ -66,3 +66,37 @@ TEST(ProgramRun, BatchRunEndsAtAMissingDataFileOrCommandFile) {
 
 }  // namespace
 }  // namespace tobrik
+
+namespace tobrik {
+namespace {
+
+TEST(ProgramRun, CommonPeriodOfCa533InBatch) {
+  TOBRIK_NEED_RWL(rwl);
+  TempDir d;
+  std::filesystem::copy_file(rwl + "/ca533.rwl", "ca533.rwl");
+  write_file("list.txt", "ca533.rwl\n");
+  // Interactive: option 14 = 1459 1960, no detrending, no AR; then the same
+  // run in batch mode from the command file it wrote.
+  Result r = run_program("\nlist.txt\nT\nn\n14\n1459\n1960\n4\n0\n9\n0\n\n\n\n\n\n\n");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  for (const char* f : {"ca533.rwl_pcloads_raw.txt", "ca533.rwl_vfscores_raw.txt"}) std::filesystem::remove(f);
+  r = run_program("\nlist.txt\nT\ny\n\n\n\n\n");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string out = test::read_file("ca533.rwl_out.txt");
+  EXPECT_NE(out.find(" |======================= raw data common period analyses ======================|"), std::string::npos);
+  EXPECT_NE(out.find("    21  CAM211    1459   1960    502"), std::string::npos);
+  EXPECT_EQ(out.find("CAM091    1459"), std::string::npos);  // from 1460
+  EXPECT_NE(out.find(" eigenvalue: 9.424  3.049  1.525"), std::string::npos);
+  EXPECT_NE(out.find("                    all series rbar:     210     0.410    0.173"), std::string::npos);
+  EXPECT_NE(out.find("                  within-trees rbar:       5     0.498"), std::string::npos);
+  EXPECT_NE(out.find("                 between-trees rbar:     205     0.408"), std::string::npos);
+  EXPECT_NE(out.find("ceff:    1.185"), std::string::npos);
+  EXPECT_NE(out.find("reff:    0.442"), std::string::npos);
+  EXPECT_NE(out.find("snr:   14.575"), std::string::npos);
+  EXPECT_NE(out.find("eps:    0.936"), std::string::npos);
+  EXPECT_EQ(test::read_lines("ca533.rwl_pcscores_raw.txt").size(), 1u + 502u);
+  EXPECT_EQ(test::read_lines("ca533.rwl_vfloads_raw.txt")[2], " series_id   #  1       2");
+}
+
+}  // namespace
+}  // namespace tobrik

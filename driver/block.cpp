@@ -1,6 +1,10 @@
 #include "driver/block.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "analysis/comper.h"
+#include "analysis/grouping.h"
 
 #include "driver/services.h"
 #include "driver/setup.h"
@@ -41,10 +45,26 @@ std::string ff_full(double v, int w, int d) {
   return s;
 }
 
-// Step 4: the common period (tree numbering and exclusion of short series
-// where the stage row asks for them, the heading and the analysis) is the
-// common-period analysis' part; the block only decides when it runs.
-void common_period(Stage) {}
+// Step 4: the common period. Except in the residual stage the trees are
+// numbered from the saved mask and every series that does not cover the
+// whole period is left out (cpa 0); the residual stage keeps the groups of
+// the stage before. Then the heading and the analysis.
+void common_period(Stage s) {
+  const StageRow& row = stage_row(s);
+  const int first = filestate.opt.o14_1, last = filestate.opt.o14_2;
+  if (row.numbering) {
+    commands.mask = commands.savmask;
+    stc(tsi1, commands.mask);
+    for (int j = 1; j <= tsi1.nc; ++j) {
+      const long long cover = static_cast<long long>(std::min(tsi1.itab(j, ily), last)) -
+                              std::max(tsi1.itab(j, ify), first) + 1;
+      if (cover < static_cast<long long>(last) - first + 1) tsi1.itab(j, cpa) = 0;
+    }
+  }
+  channels().write(logunits.luout, "");
+  channels().write(logunits.luout, std::string(" ") + row.cp_heading);
+  comper(tsi1, stats, row.cpkind, logunits.luout);
+}
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "blocks.h"
+#include "chronology/arfilter.h"
+#include "chronology/armod.h"
+#include "chronology/pool.h"
 #include "chronology/robsum.h"
 #include "chronology/symmetry.h"
 #include "detrend/detrend.h"
@@ -17,6 +20,8 @@
 #include "plots/crnplt1.h"
 #include "plots/crnplt3.h"
 #include "series/fillin.h"
+#include "series/autocorr.h"
+#include "series/correlation.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/spline.h"
@@ -68,6 +73,38 @@ void connect_services() {
     static int mask[maxlen];
     static float y[maxlen], ys[maxlen], w[maxlen];
     fillin(mask, y, ys, w);
+  };
+  s.pool = [](int nobs, int& ippool, float* phipool, float& rsq, float& vinf) {
+    static int iuse[maxser];
+    for (int i = 0; i < tsi1.nc; ++i) iuse[i] = 1;
+    pool(tsi1, tsi1.nc, nobs, ippool, phipool, rsq, iuse, vinf);
+  };
+  s.armod = [](float* arcoef, int ippool) { armod(arcoef, ippool); };
+  // The filters' work arrays hold maxlen + 10 values (order 10 on maxlen years).
+  static float arw[arwork];
+  s.albino1 = [](float* chron, const int* depth, int n, int ip, const float* phi) {
+    albino1(chron, depth, arw, n, ip, phi, arwork);
+  };
+  s.commie1 = [](float* chron, const int* depth, int n, const float* phi, int ip) {
+    commie1(chron, depth, arw, n, phi, ip, arwork);
+  };
+  s.commie2 = [](const float* x, float* y, int n, const float* phi, int ip) {
+    static float w[arwork];
+    commie2(x, w, n, phi, ip, arwork);
+    for (int i = 0; i < n; ++i) y[i] = w[i];
+  };
+  s.memcof1 = [](const float* x, const int* mask, int n, int mmax, int& ord, float& pm, float* cof, int ifix) {
+    static float wk1[maxlen], wk2[maxlen], wkm[16];
+    memcof1(x, mask, n, mmax, ord, pm, cof, ifix, wk1, wk2, wkm);
+  };
+  s.acf1 = [](const float* x, const int* mask, int n, float* r, float* pacf, float* band) {
+    acf1(x, mask, n, 10, r, pacf, band);
+  };
+  s.biwgt = [](float* x, int n, float& location, float& scale) {
+    static float work[maxlen], wts[maxlen];
+    float se = 0, eff = 0;
+    int passes = 0;
+    biwgt(x, work, 7.5f, n, location, scale, se, eff, passes, wts);
   };
   s.crnplt1 = [](const float* a1, const float* a2, const float* a3, const float* a4, const float* a5,
                  const float* a6, const int* a7, int n, int first, int psub, const std::string& name,

@@ -57,6 +57,26 @@ struct DriverServices {
   std::function<void(float* chron, float* w1, float* w2, float* w3, float* w4, int n, const int* depth)>
       symmetry;
 
+  // ------------------------------------------------------ ar modelling
+  // The pooled AR model of the store over nobs years (every series in use);
+  // phipool holds 10 values.
+  std::function<void(int nobs, int& ippool, float* phipool, float& rsq, float& vinf)> pool;
+  // Per-series AR models; arcoef holds 12 values per series.
+  std::function<void(float* arcoef, int ippool)> armod;
+  // AR model taken out of (albino1) or put back into (commie1) a chronology
+  // of n years in place; years of depth 0 come out as 1.0.
+  std::function<void(float* chron, const int* depth, int n, int ip, const float* phi)> albino1;
+  std::function<void(float* chron, const int* depth, int n, const float* phi, int ip)> commie1;
+  // A series centred on 1 re-reddened into y (x unchanged).
+  std::function<void(const float* x, float* y, int n, const float* phi, int ip)> commie2;
+  // Burg AR fit over the masked years (cof holds mmax values).
+  std::function<void(const float* x, const int* mask, int n, int mmax, int& ord, float& pm, float* cof, int ifix)>
+      memcof1;
+  // Autocorrelations, partials and Bartlett limits of lags 1..11 over the mask.
+  std::function<void(const float* x, const int* mask, int n, float* acf, float* pacf, float* band)> acf1;
+  // Location and scale of x (n values, reordered) by the option-12 estimator.
+  std::function<void(float* x, int n, float& location, float& scale)> biwgt;
+
   // ------------------------------------------------------ detrending
   // Transforms every series of the store by option 3 (tables, itn, stats).
   std::function<void()> trnfrm;

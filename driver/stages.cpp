@@ -36,11 +36,16 @@ void set_site() { filestate.site.replace(0, 6, fixlen(filestate.base, 6)); }
   stop(std::string(" *** ") + what + " is not part of this build");
 }
 
-// Writes the series of the store to base name + suffix with the tag, led by
-// the saved header lines in the Tucson and CRU save formats.
-void save_series(const char* suffix, const char* tag) {
+// Blanks the chronology label of the title ahead of an index file.
+void blank_title_label() {
+  filestate.title = fixlen(filestate.title, 85);
+  filestate.title.replace(72, 13, std::string(13, ' '));
+}
+
+// Writes the series of the store to the named file with the tag, led by the
+// saved header lines in the Tucson and CRU save formats.
+void save_series_as(const std::string& name, const char* tag) {
   if (!services().sis) not_connected("the series saver");
-  const std::string name = output_name(filestate.base, suffix);
   if (!channels().open(logunits.lufile, name, OpenStatus::fresh)) {
     con().blank_line();
     con().put(" *** series file cannot be created: " + name);
@@ -56,6 +61,9 @@ void save_series(const char* suffix, const char* tag) {
   services().sis(filestate.title, tag);
   channels().close(logunits.lufile, true);
 }
+
+// The same to base name + suffix.
+void save_series(const char* suffix, const char* tag) { save_series_as(output_name(filestate.base, suffix), tag); }
 
 // One mean chronology of the store into crn column `col`. The limits are
 // cleared first, so a year without limits never shows another build's.
@@ -192,16 +200,26 @@ std::string band_heading(const char* word, int stiffness) {
   return h;
 }
 
-void confidence_band(const BandSpec& b, float* chron) {
+BandYears band_years() {
   const int n = filestate.nyears;
-  int lead = 0;
-  while (lead < n && yr.lo[lead] == 0.0f) ++lead;
+  BandYears y;
+  while (y.lead < n && yr.lo[y.lead] == 0.0f) ++y.lead;
   int trail = 0;
-  while (trail < n - lead && yr.lo[n - 1 - trail] == 0.0f) ++trail;
-  const int length = n - lead - trail;
+  while (trail < n - y.lead && yr.lo[n - 1 - trail] == 0.0f) ++trail;
+  y.length = n - y.lead - trail;
+  y.nolimit.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+  for (int k = 0; k < n; ++k) y.nolimit[k] = (k < y.lead || k >= y.lead + y.length || yr.lo[k] == 0.0f);
+  return y;
+}
+
+void confidence_band(const BandSpec& b, float* chron) { confidence_band(b, chron, band_years()); }
+
+void confidence_band(const BandSpec& b, float* chron, const BandYears& years) {
+  const int n = filestate.nyears;
+  const int lead = years.lead;
+  const int length = years.length;
   const int first = filestate.iyr1 + lead;
-  std::vector<char> nolimit(static_cast<std::size_t>(std::max(n, 0)));
-  for (int k = 0; k < n; ++k) nolimit[k] = (k < lead || k >= lead + length || yr.lo[k] == 0.0f);
+  const std::vector<char>& nolimit = years.nolimit;
 
   OptionCopies& o = filestate.opt;
   for (;;) {
@@ -302,6 +320,22 @@ std::string stats_row(const float r[8], int wide_from) {
   return l;
 }
 
+// The skewness-reducing transform of crn column `col` and its statistics
+// table (a connection point until the transform joins the build).
+void transform_with_table(int col, int wide_from) {
+  if (!services().symmetry || !services().moment1) return;
+  const int n = filestate.nyears;
+  services().symmetry(tsi2.column(col), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
+  float r[8] = {};
+  services().moment1(tsi2.column(col), yr.depth, n, r);
+  report("");
+  report(" |-------------------- final adjusted chronology statistics --------------------|");
+  report("");
+  report("  first    last    total    mean    stdrd    skew    kurtosis    mean    serial");
+  report("   year    year    years   index     dev     coeff     coeff     sens     corr");
+  report(stats_row(r, wide_from));
+}
+
 }  // namespace
 
 void stage_std_chronology() {
@@ -317,17 +351,7 @@ void stage_std_chronology() {
     if (yr.depth[k - 1] == 0) tsi2.crn(k, 5) = 1.0f;
     tsi1.tsmean[k - 1] = tsi2.crn(k, 5);
   }
-  if (o.o3_1 == 4 && services().symmetry && services().moment1) {
-    services().symmetry(tsi2.column(5), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
-    float r[8] = {};
-    services().moment1(tsi2.column(5), yr.depth, n, r);
-    report("");
-    report(" |-------------------- final adjusted chronology statistics --------------------|");
-    report("");
-    report("  first    last    total    mean    stdrd    skew    kurtosis    mean    serial");
-    report("   year    year    years   index     dev     coeff     coeff     sens     corr");
-    report(stats_row(r, 1000));
-  }
+  if (o.o3_1 == 4) transform_with_table(5, 1000);
   if (o.o12_3 == 1)
     confidence_band({"std", "_std_95%cl.txt", " std ring width bootstrap", " splined std bootstrap", "indices (y)",
                      "indices (z)", 2, false},
@@ -335,6 +359,240 @@ void stage_std_chronology() {
   all_series_page("tree ring indices with mean", "indices (y)", 3);
   set_label(" std crn", " stab std crn");
   write_records(1, tsi2.column(5), "std");
+}
+
+// ------------------------------------------------------------------ ar stages
+
+ArStageState arstate;
+
+namespace {
+
+constexpr int ar_lags = 10;       // lags listed in the autocorrelation tables
+constexpr float endo_limit = 3.5f;  // scale units beyond which a year is an endogenous outlier
+
+[[noreturn]] void ar_missing() { not_connected("ar modelling"); }
+
+bool ar_stages_run() { return filestate.opt.o9_1 > 0 && filestate.opt.o12_1 != 0; }
+
+// Number of years of the current chronology with series.
+int years_with_series() {
+  int c = 0;
+  for (int k = 0; k < filestate.nyears; ++k) c += yr.depth[k] > 0 ? 1 : 0;
+  return c;
+}
+
+// A chronology AR fit of crn column col over the years with series, mmax and
+// ifix as memcof1 takes them; the fit asks for no more than N - 3 orders.
+void chronology_fit(int col, int mmax, int ifix) {
+  if (!services().memcof1) ar_missing();
+  mmax = std::max(1, std::min(mmax, years_with_series() - 3));
+  for (float& v : arstate.cof) v = 0.0f;
+  services().memcof1(tsi2.column(col), yr.depth, filestate.nyears, mmax, arstate.ord, arstate.pm, arstate.cof,
+                     ifix);
+}
+
+void acf_tables(int col, const char* head, const char* lags) {
+  if (!services().acf1) ar_missing();
+  float r[ar_lags + 1], pacf[ar_lags + 1], band[ar_lags + 1];
+  services().acf1(tsi2.column(col), yr.depth, filestate.nyears, r, pacf, band);
+  report("");
+  report(std::string(" ") + head);
+  report("");
+  report(std::string(" lag           ") + lags);
+  for (auto [label, v] : {std::pair<const char*, const float*>{"acf", r}, {"pacf", pacf}, {"95% c.l.", band}}) {
+    std::string l = fixlen(std::string(" ") + label, 11);
+    for (int k = 0; k < ar_lags; ++k) l += ff(v[k], 7, 3);
+    report(l);
+  }
+}
+
+void ar_table(const char* head) {
+  report("");
+  report(std::string(" ") + head);
+  report("");
+  report(" ord    rsq    t-1    t-2    t-3    t-4    t-5    t-6    t-7    t-8    t-9   t-10");
+  std::string l = " " + fi(arstate.ord, 2) + " " + ff(arstate.pm, 7, 3);
+  for (int j = 0; j < arstate.ord; ++j) l += ff(arstate.cof[j], 7, 3);
+  report(l);
+}
+
+// Years without series at 1.0 in crn column col; tsmean takes the column.
+void depth0_to_one(int col) {
+  for (int k = 1; k <= filestate.nyears; ++k) {
+    if (yr.depth[k - 1] == 0) tsi2.crn(k, col) = 1.0f;
+    tsi1.tsmean[k - 1] = tsi2.crn(k, col);
+  }
+}
+
+void save_endogenous_series() {
+  blank_title_label();
+  save_series_as(trimmed(commands.fname) + endo_suffix, "out");
+}
+
+}  // namespace
+
+void stage_pooled_ar_residual() {
+  OptionCopies& o = filestate.opt;
+  if (o.o9_1 <= 0) return;
+  if (!services().pool || !services().armod) ar_missing();
+  heading("|======================= pooled autoregression analysis =======================|");
+  commands.poolprt = "n";
+  services().pool(filestate.nyears, pooled.ippool, pooled.phipool.data(), arstate.rsq, arstate.vinf);
+  heading("|================== individual series autoregression analyses =================|");
+  services().armod(arstate.arcoef, pooled.ippool);
+  if (o.o18_1 > 0) {
+    blank_title_label();
+    save_series("_res.txt", "res");
+  }
+  stage_block(Stage::residual);
+}
+
+void stage_residual_chronology() {
+  OptionCopies& o = filestate.opt;
+  if (!ar_stages_run()) return;
+  commands.skind = "r ";
+  commands.hdrline = filestate.savedhdr;
+  chronology_heading("|======================== residual ");
+  build_chronology(6, 'r');
+  depth0_to_one(6);
+  if (o.o3_1 == 4) transform_with_table(6, 2000);
+  if (o.o12_3 == 1)
+    confidence_band({"res", "_res_95%cl.txt", " res ring width bootstrap", " splined res bootstrap", "indices (y)",
+                     "indices (z)", 3, false},
+                    tsi1.tsmean);
+  chronology_fit(6, pooled.ippool + 1, 1);
+  if (arstate.ord > 0) {
+    if (!services().albino1) ar_missing();
+    services().albino1(tsi2.column(6), yr.depth, filestate.nyears, arstate.ord, arstate.cof);
+    depth0_to_one(6);
+    all_series_page("tree ring residuals with mean", "indices (y)", 4);
+    acf_tables(6, "|---------- rewhitened chronology auto and partial autocorrelations -----------|",
+               "t-1    t-2    t-3    t-4    t-5    t-6    t-7    t-8    t-9   t-10");
+    chronology_fit(6, pooled.ippool + 1, 1);
+    ar_table("|----------------- rewhitened chronology autoregressive model -----------------|");
+  }
+  set_label(" res crn", " stab res crn");
+  write_records(2, tsi2.column(6), "res");
+}
+
+void stage_endogenous_step() {
+  OptionCopies& o = filestate.opt;
+  if (!ar_stages_run() || o.o20_1 <= 0) return;
+  if (!services().biwgt) ar_missing();
+  static float e[maxlen], d[maxlen], out[maxlen], w[maxlen];
+  static float neg[maxlen], pos[maxlen], fneg[maxlen], fpos[maxlen];
+  int plot_switch = o.o20_5;
+  const int nc = tsi1.nc;
+  const int iyr1 = filestate.iyr1;
+  const int nyears = filestate.nyears;
+  arstate.endo_flat = 0;
+  for (int i = 1; i <= nc; ++i) {
+    const int k1 = tsi1.itab(i, ify) - iyr1 + 1;
+    const int n = tsi1.itab(i, ily) - tsi1.itab(i, ify) + 1;
+    if (n < 1) continue;
+    float* x = tsi1.column(i) + (k1 - 1);
+    const float* m = tsi1.tsmean + (k1 - 1);
+    for (int t = 0; t < n; ++t) {
+      e[t] = x[t];
+      d[t] = x[t] = 1.0f + x[t] - m[t];
+      out[t] = 1.0f;
+    }
+    float loc = 0.0f, scale = 0.0f;
+    services().biwgt(d, n, loc, scale);
+    // A scale of 0 (the quantile means; most departures equal) marks nothing.
+    const bool flat = !(scale > 0.0f);
+    if (flat) ++arstate.endo_flat;
+    for (int t = 0; t < n; ++t) {
+      if (flat || std::fabs((x[t] - loc) / scale) <= endo_limit) x[t] = out[t] = 1.0f;
+      else out[t] = x[t];
+    }
+    if (plot_switch > 0 && services().crnplt1) {
+      if (!services().commie2) ar_missing();
+      services().commie2(out, w, n, pooled.phipool.data(), pooled.ippool);
+      services().crnplt1(e, m, d, out, w, d, yr.depth + (k1 - 1), n, tsi1.itab(i, ify), 2, tsi1.ident(i),
+                         " residuals with mean", " endogenous outliers (>3.5 sd) with impulse response", "years",
+                         "measurements (y)", "years", "indices (z)", 8, plot_switch);
+    }
+  }
+  if (arstate.endo_flat > 0)
+    report(" *** endogenous disturbances: " + std::to_string(arstate.endo_flat) +
+           " series without scale; no outliers marked in them");
+  for (int k = 0; k < nyears; ++k) neg[k] = pos[k] = 0.0f;
+  for (int j = 1; j <= nc; ++j) {
+    const float* x = tsi1.column(j);
+    for (int k = 0; k < nyears; ++k) {
+      if (x[k] > 1.0f) pos[k] += 1.0f;
+      else if (x[k] < 1.0f && x[k] != missing) neg[k] -= 1.0f;
+    }
+  }
+  const bool store = o.o9_1 < 2 && o.o20_1 == 1;
+  for (int k = 1; k <= nyears; ++k) {
+    const float depth = tsi2.crn(k, 1);
+    fneg[k - 1] = depth > 0.0f ? neg[k - 1] / depth : 0.0f;
+    fpos[k - 1] = depth > 0.0f ? pos[k - 1] / depth : 0.0f;
+    if (store) {
+      tsi2.crn(k, 13) = neg[k - 1];
+      tsi2.crn(k, 14) = pos[k - 1];
+      tsi2.crn(k, 15) = fneg[k - 1];
+      tsi2.crn(k, 16) = fpos[k - 1];
+    }
+  }
+  if (o.o20_5 > 0 && services().crnplt1) {
+    tsi1.tsmean[0] = missing;
+    services().crnplt1(neg, pos, w, fneg, fpos, w, yr.depth, nyears, iyr1, 2, commands.fname,
+                       " number of endogenous outliers (>3.5 sd)", " fraction of endogenous outliers (>3.5 sd)",
+                       "years", "number (y)", "years", "fraction (z)", 7, o.plot19);
+  }
+  if (o.o18_1 > 0) save_endogenous_series();
+}
+
+void stage_tob_chronology() {
+  OptionCopies& o = filestate.opt;
+  if (!ar_stages_run()) return;
+  if (!services().commie1) ar_missing();
+  const int n = filestate.nyears;
+  for (int k = 1; k <= n; ++k) tsi2.crn(k, 7) = tsi2.crn(k, 6);
+  report("");
+  report(" |========================= tobrik chronology statistics =======================|");
+  services().commie1(tsi2.column(7), yr.depth, n, pooled.phipool.data(), pooled.ippool);
+  depth0_to_one(7);
+  if (o.o3_1 == 4 && services().symmetry)
+    services().symmetry(tsi2.column(7), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
+  const float V = arstate.vinf;
+  if (o.o12_3 == 1) {
+    const BandYears years = band_years();
+    const float F = 1.0f + std::sqrt(std::max(V - 1.0f, 0.0f));
+    for (int k = years.lead; k < n; ++k) {
+      const float c6 = tsi2.crn(k + 1, 6);
+      yr.lo[k] = tsi1.tsmean[k] - F * (c6 - yr.lo[k]);
+      yr.hi[k] = tsi1.tsmean[k] + F * (yr.hi[k] - c6);
+    }
+    confidence_band({"tob", "_tob_95%cl.txt", " tob ring width bootstrap", " splined tob bootstrap", "indices (y)",
+                     "indices (z)", 4, false},
+                    tsi1.tsmean, years);
+  }
+  if (!services().moment1) not_connected("the moments");
+  float r[8] = {};
+  services().moment1(tsi2.column(7), yr.depth, n, r);
+  report("");
+  report(o.o12_1 == 1 ? " |---------------- gaussian mean tobrik chronology statistics ------------------|"
+                      : " |----------------- robust mean tobrik chronology statistics -------------------|");
+  report("");
+  report("");
+  report("  first    last    total    mean    stdrd    skew    kurtosis    mean    serial");
+  report("   year    year    years   index     dev     coeff     coeff     sens     corr");
+  report(stats_row(r, 0));
+  acf_tables(7, "|------------ tobrik chronology auto and partial autocorrelations -------------|",
+             "t-1    t-2    t-3    t-4    t-5    t-6    t-7    t-8    t-9   t-10");
+  chronology_fit(7, 11, 0);
+  ar_table("|------------------- tobrik chronology autoregressive model -------------------|");
+  set_label(" tob crn", " stab tob crn");
+  const float root = std::sqrt(std::max(V, 1.0f));
+  for (int k = 1; k <= n; ++k) {
+    yr.depth[k - 1] = static_cast<int>(tsi2.crn(k, 1));
+    yr.err[k - 1] = yr.err[k - 1] / root;
+  }
+  write_records(3, tsi2.column(7), "tob");
 }
 
 // ------------------------------------------------------------------ call points
@@ -351,12 +609,6 @@ void stage_transformation() {
 }
 
 namespace {
-
-// Blanks the chronology label of the title ahead of an index file.
-void blank_title_label() {
-  filestate.title = fixlen(filestate.title, 85);
-  filestate.title.replace(72, 13, std::string(13, ' '));
-}
 
 // The first-differences pass moved every series one year later: the data
 // set follows, and so does the raw chronology's row.
@@ -407,10 +659,6 @@ void stage_detrending() {
   }
   stage_analysis(Stage::detrended);
 }
-void stage_pooled_ar_residual() {}
-void stage_residual_chronology() {}
-void stage_endogenous_step() {}
-void stage_tob_chronology() {}
 
 void run_stages() {
   stage_read_and_align();

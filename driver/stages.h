@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "tlimits.h"
 
 namespace tobrik {
 
@@ -56,6 +59,33 @@ struct BandSpec {
   bool ask_spline;
 };
 void confidence_band(const BandSpec& b, float* chron);
+
+// The band years of the current limits: leading years without limits, the
+// years in the band, and the years without limits (fixed when counted).
+struct BandYears {
+  int lead = 0;
+  int length = 0;
+  std::vector<char> nolimit;
+};
+BandYears band_years();
+// The band with band years counted earlier (the tob stage counts them
+// before it moves the limits).
+void confidence_band(const BandSpec& b, float* chron, const BandYears& years);
+
+// What the pooled AR and residual stages leave for the rest of the data
+// file besides the pooled model (blocks.h `pooled`): r-squared, variance
+// inflation V = 1/(1 - r-squared), the per-series AR table (12 values per
+// series) and the latest chronology AR fit.
+struct ArStageState {
+  float rsq = 0.0f;
+  float vinf = 1.0f;
+  float arcoef[12 * maxser] = {};
+  int ord = 0;
+  float pm = 0.0f;
+  float cof[11] = {};
+  int endo_flat = 0;  // series of the endogenous step whose scale was 0
+};
+extern ArStageState arstate;
 
 // The band file heading line for the stiffness.
 std::string band_heading(const char* word, int stiffness);

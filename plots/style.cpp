@@ -231,7 +231,7 @@ void drawing_pass(PlotStyle& s, PlotPage& page) {
   pl.ssub(1, page.subpage_rows());
   // Without this advance the library refuses the viewport and the page
   // stays blank.
-  pl.adv(0);
+  if (!page.advances_itself()) pl.adv(0);
   page.panels(s);
   pl.end();
 }
@@ -278,6 +278,7 @@ void after_pass(PlotStyle& s) {
 }
 
 void save_page(PlotStyle& s, PlotPage& page) {
+  page.before_save();
   con().put("");
   con().put("NOTE: The image file type is postscript. Use a .ps extention");
   con().put("  to make that readily apparent to your OS");
@@ -339,7 +340,7 @@ MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box) {
       if (page.extra_option(s, v)) continue;
     }
     con().put("");
-    con().put(std::string(indent13) + std::string(box.unknown));
+    con().put(std::string(indent13) + page.unknown_line(box.unknown, a));
   }
 }
 

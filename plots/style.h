@@ -66,10 +66,23 @@ class PlotPage {
   // Menu numbers of the page's own beyond the style options; true when
   // handled (the box is shown again).
   virtual bool extra_option(PlotStyle&, int) { return false; }
+  // True when the page's first call advances to the page itself (plenv):
+  // the drawing pass then does not.
+  virtual bool advances_itself() const { return false; }
+  // Run when the user asks for a save, before the PostScript pass.
+  virtual void before_save() {}
+  // The unknown-option line (after 13 blanks) for the answer `a`: the
+  // page's text with "{}" (where it has one) replaced by the answer.
+  virtual std::string unknown_line(std::string_view fixed, const std::string& a) const {
+    std::string text(fixed);
+    if (const auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, a);
+    return text;
+  }
 };
 
 // The menu of one page: its box lines (printed after 15 blanks each), the
-// highest style option it passes to tobpltstyle and its unknown-option line.
+// highest style option it passes to tobpltstyle and its unknown-option line
+// (a "{}" in it stands for the two characters typed).
 struct MenuBox {
   std::span<const std::string_view> lines;
   int highest;

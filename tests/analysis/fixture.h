@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ inline std::vector<float> noise(unsigned seed, int n, double common_weight = 0.0
   std::normal_distribution<double> own(0.0, 1.0), common(0.0, 1.0);
   std::vector<float> v(static_cast<std::size_t>(n));
   for (int t = 0; t < n; ++t) v[t] = static_cast<float>(1.0 + 0.3 * (own(g) + common_weight * common(c)));
+  return v;
+}
+
+// The numbers of a report or file line after its first `skip`
+// blank-separated words.
+inline std::vector<double> numbers(const std::string& line, int skip) {
+  std::istringstream s(line);
+  std::string w;
+  std::vector<double> v;
+  for (int k = 0; s >> w; ++k)
+    if (k >= skip) v.push_back(std::stod(w));
   return v;
 }
 

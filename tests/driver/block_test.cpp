@@ -171,3 +171,50 @@ TEST(StageBlockRealData, Co021RawStage) {
 
 }  // namespace
 }  // namespace tobrik
+
+namespace tobrik {
+namespace {
+
+TEST(StageBlock, CommonPeriodStep) {
+  test::TempDir dir;
+  new_data_file();
+  // Trees ABC01 (two cores) and ABC02; ABC01B misses the period's end.
+  test::load_store({{"ABC01A", 1900, test::noise(1, 91, 1)},
+                    {"ABC01B", 1901, test::noise(2, 50, 1)},
+                    {"ABC02A", 1900, test::noise(3, 91, 1)},
+                    {"ABC02B", 1900, test::noise(4, 91, 1)}});
+  window(0);
+  commands.savmask = "SSSTTCC ";
+  commands.fname = fixlen("site.rwl", 60);
+  commands.mask = "SSSSSSSS";  // the block restores the saved mask
+  icommands(17, 1) = 1;
+  icommands(19, 1) = 0;
+  filestate.opt.o14_1 = icommands(14, 1) = 1920;
+  filestate.opt.o14_2 = icommands(14, 2) = 0;  // only the first year: no analysis
+  BlockOut out = run_block(Stage::raw);
+  EXPECT_EQ(std::count(out.report.begin(), out.report.end(),
+                       " |======================= raw data common period analyses ======================|"),
+            0);
+  filestate.opt.o14_2 = icommands(14, 2) = 1960;
+  out = run_block(Stage::raw);
+  EXPECT_EQ(std::count(out.report.begin(), out.report.end(),
+                       " |======================= raw data common period analyses ======================|"),
+            1);
+  EXPECT_EQ(commands.mask, "SSSTTCC ");
+  std::vector<int> groups;
+  for (int k = 1; k <= 4; ++k) groups.push_back(tsi1.itab(k, cpa));
+  EXPECT_EQ(groups, (std::vector<int>{1, 0, 2, 2}));
+  EXPECT_TRUE(file_exists("site.rwl_pcloads_raw.txt"));
+  // The residual stage keeps the groups it finds.
+  tsi1.itab(3, cpa) = 0;
+  out = run_block(Stage::residual);
+  EXPECT_EQ(tsi1.itab(3, cpa), 0);
+  EXPECT_EQ(tsi1.itab(2, cpa), 0);
+  EXPECT_TRUE(file_exists("site.rwl_pcloads_res.txt"));
+  EXPECT_NE(std::find(out.report.begin(), out.report.end(),
+                      " |=================== prewhitened data common period analyses ==================|"),
+            out.report.end());
+}
+
+}  // namespace
+}  // namespace tobrik

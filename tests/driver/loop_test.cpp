@@ -114,9 +114,10 @@ TEST(Loop, OneDataFileInBatchMode) {
   EXPECT_EQ(tabs[0], "year\tnum\tseg\tage\traw\tstd\tres\ttob\tednabs\tedpabs\tednpct\tedppct");
   for (int k = 0; k < 12; ++k) {
     const std::string m = ff(means[k], 8, 3);
-    EXPECT_EQ(tabs[k + 1], " " + fi(1901 + k, 6) + "\t" + ff(depths[k], 5, 0) + "\t   0.000\t   0.000\t" + m + "\t" +
-                               m + "\t  -9.990\t  -9.990\t   0.000\t   0.000\t   0.000\t   0.000")
-        << k;
+    // The res and tob fields belong to the AR stages (tests/driver/arstages_test.cpp).
+    const std::string head = " " + fi(1901 + k, 6) + "\t" + ff(depths[k], 5, 0) + "\t   0.000\t   0.000\t" + m + "\t" + m;
+    EXPECT_EQ(tabs[k + 1].substr(0, head.size()), head) << k;
+    EXPECT_EQ(tabs[k + 1].substr(tabs[k + 1].size() - 36), "\t   0.000\t   0.000\t   0.000\t   0.000") << k;
   }
 
   // The chronology listing: header lines ahead of each record set, records

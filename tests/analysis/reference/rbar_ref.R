@@ -6,34 +6,7 @@
 args <- commandArgs(trailingOnly = TRUE)
 dir <- if (length(args) > 0) args[1] else "../../../../shared/data/rwl"
 
-# Tucson ring-width records: identifier columns 1-8, decade year 9-12, ten
-# values of 6 columns; 999 or -9999 ends a series. Lines whose year field is
-# not a number (header lines) are skipped. Values are kept as read: the
-# correlations do not depend on the scale.
-read_rwl <- function(path) {
-  lines <- readLines(path, warn = FALSE)
-  lines <- sub("\r$", "", lines)
-  ser <- list()
-  for (ln in lines) {
-    ln <- formatC(ln, width = 72, flag = "-")
-    id <- substr(ln, 1, 8)
-    yr <- suppressWarnings(as.integer(substr(ln, 9, 12)))
-    if (is.na(yr)) next
-    vals <- suppressWarnings(as.numeric(substring(ln, seq(13, 67, 6), seq(18, 72, 6))))
-    if (grepl("^TUB", id) && yr < 10) next
-    for (k in seq_along(vals)) {
-      v <- vals[k]
-      if (is.na(v)) next
-      if (v == 999 || v == -9999) break
-      y <- yr + k - 1
-      key <- id
-      if (is.null(ser[[key]])) ser[[key]] <- list(years = integer(0), vals = numeric(0))
-      ser[[key]]$years <- c(ser[[key]]$years, y)
-      ser[[key]]$vals <- c(ser[[key]]$vals, v)
-    }
-  }
-  ser
-}
+source("read_rwl.R")
 
 skew_kurt <- function(r) {
   n <- length(r); s1 <- sum(r); s2 <- sum(r^2); s3 <- sum(r^3); s4 <- sum(r^4)

@@ -5,20 +5,19 @@
 #include <string>
 
 #include "blocks.h"
+#include "detrend/refit.h"
 #include "dialogue/intfields.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
 #include "plots/crnplt1.h"
-#include "series/moments.h"
 
 namespace tobrik {
 
 namespace {
 
 constexpr int negative_alpha = 5;      // super smoother alpha taken after a negative curve
-constexpr int max_alpha = 9;
 constexpr int min_window = 3;          // running median and LOWESS windows
 constexpr int min_stiffness = 5;       // age-dependent spline
 constexpr int default_stiffness = 10;  // regional curve default
@@ -26,30 +25,6 @@ constexpr int stiffness_width = 6;
 constexpr int rcs_page = 6;            // page kind: regional growth trend over residuals
 
 void say(const std::string& l) { con().put(l); }
-
-const char* option_list[] = {
-    "  -6:  age dependent spline",
-    "  -5:  friedman super smoother        lower alpha (0-9) gives more local fit",
-    "  -4:  robust lowess smoother         integer percent or fixed length of n",
-    "  -3:  median smoothing               must have odd window length",
-    "   1:  neg expon curve, no = opt 4    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-    "   2:  neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-    "   3:  neg expon curve  (general)     f(i) = a*exp(-b*t(i)) + d   (any d)",
-    "   4:  linear regression (any slope)  f(i) = +/-c*t(i) + d",
-    "   5:  linear regression (neg slope)  f(i) = -c*t(i) + d   ",
-    "   6:  horizontal line through mean   f(i) = mean(y(i)) = d",
-    "   7:  hugershoff growth function     f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-    "   8:  general exponential (b = 1)    f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-    "  >9:  cubic smoothing spline         fixed 50 pct variance cutoff",
-    " <-9:  cubic smoothing spline         pct n 50 pct variance cutoff",
-};
-
-void show_list() {
-  con().blank_line();
-  say(" you can change the current curve fit with any one of the following options:");
-  con().blank_line();
-  for (const char* l : option_list) con().put(l);
-}
 
 bool display(const RcsFit& f) {
   return f.o7 == 2 || f.o7 == 3 || f.show == 1 || f.negative || f.o19 == 2 || f.o19 == 3;
@@ -82,47 +57,7 @@ int new_option(int L) {
     con().blank_line();
     int v = 0;
     if (read_answer_int(ask45(" enter new option (h for help)"), v) && valid_rcs_option(v, L)) return v;
-    show_list();
-  }
-}
-
-int ask_alpha() {
-  for (;;) {
-    con().blank_line();
-    say(" a super smoother alpha = 9 is");
-    say(" for a very stiff local fit. reduce");
-    say(" it between 0-8 to increase the local fit");
-    say(" where alpha = 0 is the most flexible fit");
-    int v = 0;
-    if (!read_answer_int(ask45(" so enter your alpha already!"), v)) continue;
-    if (v >= 0 && v <= max_alpha) return v;
-    con().blank_line();
-    say(" wake up! bad alpha: " + fi(v, 2));
-  }
-}
-
-int ask_window(int code, int L) {
-  for (;;) {
-    con().blank_line();
-    if (code == -3) {
-      say(" enter the new median window width");
-      say(" fixed width: a positive odd integer >2");
-    } else {
-      say(" enter the new lowess window width");
-      say(" fixed width: a positive integer >2");
-    }
-    say(" and < the series length (" + fi(L, 4) + ") or a");
-    say(" percent length: a negative integer");
-    int w = 0;
-    if (!read_answer_int(ask45(" between -1 and -100, inclusive"), w) || w == 0) continue;
-    if (w < 0) {
-      w = pct_of(L, std::max(w, -100));
-    } else {
-      w = std::min(w, L);
-      if (w < min_window) continue;
-    }
-    if (code == -3 && w % 2 == 0) --w;
-    if (w >= min_window) return w;
+    show_refit_options();
   }
 }
 
@@ -179,14 +114,14 @@ RcsOutcome rcs_refit_dialogue(RcsFit& f) {
       }
       if (a == ' ') a = 'n';
     }
-    if (a == 'y' || a == 'Y' || a == 'h' || a == 'H') show_list();
+    if (a == 'y' || a == 'Y' || a == 'h' || a == 'H') show_refit_options();
     if (a == 'y' || a == 'Y') {
       f.code = new_option(f.L);
       f.window = 0;
       if (f.code == -5)
-        f.window = f.negative ? negative_alpha : ask_alpha();
+        f.window = f.negative ? negative_alpha : ask_refit_alpha();
       else if (f.code == -3 || f.code == -4)
-        f.window = ask_window(f.code, f.L);
+        f.window = ask_refit_window(f.code, f.L);
       else if (f.code == -6)
         f.window = ask_stiffness();
       std::copy(f.mean, f.mean + f.L, f.index);

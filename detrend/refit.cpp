@@ -159,6 +159,10 @@ int ask_stiffness(int pass) {
 
 }  // namespace
 
+void show_refit_options() { show_list(); }
+int ask_refit_alpha() { return ask_alpha(); }
+int ask_refit_window(int option, int n) { return ask_window(option, n); }
+
 bool display_condition(const FitState& f) {
   return *f.o7 == 2 || *f.o7 == 3 || *f.show == 1 || f.neg_now || f.neg_series;
 }

@@ -46,6 +46,14 @@ bool display_condition(const FitState& f);
 // series of fewer than 3 values: no window could pass).
 bool valid_refit_option(int code, int n);
 
+// The prompts shared with the regional curve's refit dialogue: the option
+// list, the super smoother alpha (0 to 9) and the running-median or LOWESS
+// window over n values (a percent of n, or a width capped at n; at least 3,
+// odd for -3).
+void show_refit_options();
+int ask_refit_alpha();
+int ask_refit_window(int option, int n);
+
 enum class FitOutcome { accept, refit };
 
 // Runs the dialogue after a fit. accept: the fit stands. refit: the series

@@ -11,6 +11,7 @@
 #include "chronology/robsum.h"
 #include "chronology/symmetry.h"
 #include "detrend/detrend.h"
+#include "detrend/rcs.h"
 #include "detrend/trnfrm.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
@@ -131,7 +132,10 @@ void connect_services() {
     static float curve[maxlen], copy[maxlen], smooth[maxlen], work[maxlen], first[maxlen], coef[7];
     detrend(curve, copy, smooth, work, first, coef, nullptr, stats);
   };
-  // Still to connect as its subsystem joins the build: rcs.
+  s.rcs = [](std::string& title) {
+    static float curve[maxlen];
+    rcs(curve, yr.depth, filestate.maxmean, filestate.pith.data(), title, yr.err, yr.lo, yr.hi);
+  };
 }
 
 }  // namespace tobrik

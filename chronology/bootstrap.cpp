@@ -17,26 +17,15 @@ constexpr float conf_level = 95.0f;     // percent
 constexpr float no_bound = 1e20f;       // the moved parameter bounds
 constexpr int min_percentile_index = 5; // fewer replicates than this in a tail: fault 5
 
-// Private working storage of the bootstrap, allocated once.
-struct BootWork {
-  std::vector<float> drawn = std::vector<float>(maxser);   // one resample
-  std::vector<float> sorted = std::vector<float>(maxser);  // the year's sample, ascending
-  std::vector<int> rank = std::vector<int>(maxser);        // sorted position of each series' value
-  std::vector<int> order = std::vector<int>(maxser);
-  std::vector<int> counts = std::vector<int>(maxser);      // draws per sorted position
-  std::vector<float> x = std::vector<float>(maxser);       // the sample handed to mccon
-  std::vector<float> w = std::vector<float>(maxser);
-  std::vector<float> u = std::vector<float>(maxser);
-  std::vector<float> reps = std::vector<float>(1000);
-};
-
-BootWork& boot_work() {
-  static BootWork w;
+BootScratch& own_scratch() {
+  static BootScratch w;
   return w;
 }
 
+MeanScratch mean_scratch(BootScratch& bw) { return MeanScratch{bw.copy.data(), bw.work.data(), bw.wts.data()}; }
+
 // Sorts sample(1..k) into bw.sorted and records each value's sorted position.
-void presort(const float* sample, int k, BootWork& bw) {
+void presort(const float* sample, int k, BootScratch& bw) {
   std::iota(bw.order.begin(), bw.order.begin() + k, 0);
   std::sort(bw.order.begin(), bw.order.begin() + k, [sample](int a, int b) { return sample[a] < sample[b]; });
   for (int r = 0; r < k; ++r) {
@@ -45,10 +34,26 @@ void presort(const float* sample, int k, BootWork& bw) {
   }
 }
 
+// a^e mod m by repeated squaring (a, m below 2^15, so products fit).
+std::int64_t power_mod(std::int64_t a, std::int64_t e, std::int64_t m) {
+  std::int64_t r = 1;
+  a %= m;
+  while (e > 0) {
+    if (e & 1) r = r * a % m;
+    a = a * a % m;
+    e >>= 1;
+  }
+  return r;
+}
+
+void mccon_with(float* x, float* w, float* u, int n, float level, float estimate, Limits8& limits, int nboot,
+                float* reps, int& ifault, BootScratch& bw);
+
 }  // namespace
 
-float random(float) {
-  auto& s = tobrik::rand;
+float random(float) { return random(tobrik::rand); }
+
+float random(RandSeeds& s) {
   s.s1 = (171 * s.s1) % 30269;
   s.s2 = (172 * s.s2) % 30307;
   s.s3 = (170 * s.s3) % 30323;
@@ -58,6 +63,19 @@ float random(float) {
   const float r = (static_cast<float>(s.s2) / 30307.0f + static_cast<float>(s.s1) / 30269.0f) +
                   static_cast<float>(s.s3) / 30323.0f;
   return r - std::trunc(r);
+}
+
+RandSeeds random_skip(RandSeeds seeds, std::int64_t steps) {
+  if (steps <= 0) return seeds;
+  auto skip = [steps](std::int32_t s, std::int64_t a, std::int64_t m) {
+    std::int64_t v = s % m;
+    if (v < 0) v += m;
+    return static_cast<std::int32_t>(v * power_mod(a, steps, m) % m);
+  };
+  seeds.s1 = skip(seeds.s1, 171, 30269);
+  seeds.s2 = skip(seeds.s2, 172, 30307);
+  seeds.s3 = skip(seeds.s3, 170, 30323);
+  return seeds;
 }
 
 void update(int n, const float* x, int& m, float* y) {
@@ -224,17 +242,24 @@ void monte(float theta, float conf, int nsim, float acc, float* sims, int ifl1, 
 
 void mccon(float* x, float* w, float* u, int n, float level, float estimate, Limits8& limits, int nboot,
            float* reps, int& ifault) {
+  mccon_with(x, w, u, n, level, estimate, limits, nboot, reps, ifault, own_scratch());
+}
+
+namespace {
+
+void mccon_with(float* x, float* w, float* u, int n, float level, float estimate, Limits8& limits, int nboot,
+                float* reps, int& ifault, BootScratch& bw) {
   const float nm1 = static_cast<float>(n - 1);
+  const MeanScratch ms = mean_scratch(bw);
   if (robust_mean_sorts()) {
     // Every mean but the arithmetic one works on the ascending sample, so the
     // sample without value i is the sorted sample without i's position.
-    BootWork& bw = boot_work();
     presort(x, n, bw);
     for (int i = 0; i < n; ++i) {
       const int r = bw.rank[i];
       std::copy(bw.sorted.begin(), bw.sorted.begin() + r, w);
       std::copy(bw.sorted.begin() + r + 1, bw.sorted.begin() + n, w + r);
-      u[i] = nm1 * (estimate - mean_of_sorted(w, n - 1));
+      u[i] = nm1 * (estimate - mean_of_sorted(w, n - 1, ms));
     }
   } else {
     for (int i = 0; i < n; ++i) {
@@ -243,7 +268,7 @@ void mccon(float* x, float* w, float* u, int n, float level, float estimate, Lim
       int m = 0;
       update(n, x, m, w);
       x[i] = keep;
-      u[i] = nm1 * (estimate - mean_of(w, m));
+      u[i] = nm1 * (estimate - mean_of(w, m, ms));
     }
   }
   float s2 = 0.0f, s3 = 0.0f;
@@ -262,12 +287,19 @@ void mccon(float* x, float* w, float* u, int n, float level, float estimate, Lim
   monte(estimate, level, nboot, acc, reps, 1, 0.0f, 1, 0.0f, limits, ifault);
 }
 
+}  // namespace
+
 bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi) {
-  BootWork& bw = boot_work();
+  return bootstrap_year(sample, k, mean, lo, hi, tobrik::rand, own_scratch());
+}
+
+bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi, RandSeeds& seeds,
+                    BootScratch& bw) {
   const int nboot = nboot_for(k);
   const float fk = static_cast<float>(k);
+  const MeanScratch ms = mean_scratch(bw);
   // int(k u) + 1 addresses 1..k; a u within rounding of 1 could reach k + 1.
-  auto draw = [fk, k]() { return std::min(static_cast<int>(fk * random()), k - 1); };
+  auto draw = [fk, k, &seeds]() { return std::min(static_cast<int>(fk * random(seeds)), k - 1); };
   if (robust_mean_sorts()) {
     // A resample is a multiset of the sample's values: count the draws per
     // sorted position and lay the resample out in ascending order, which is
@@ -279,18 +311,18 @@ bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi
       float* out = bw.drawn.data();
       for (int r = 0; r < k; ++r)
         for (int c = bw.counts[r]; c > 0; --c) *out++ = bw.sorted[r];
-      bw.reps[b] = mean_of_sorted(bw.drawn.data(), k);
+      bw.reps[b] = mean_of_sorted(bw.drawn.data(), k, ms);
     }
   } else {
     for (int b = 0; b < nboot; ++b) {
       for (int j = 0; j < k; ++j) bw.drawn[j] = sample[draw()];
-      bw.reps[b] = mean_of(bw.drawn.data(), k);
+      bw.reps[b] = mean_of(bw.drawn.data(), k, ms);
     }
   }
   std::copy(sample, sample + k, bw.x.begin());
   Limits8 l{};
   int fault = 0;
-  mccon(bw.x.data(), bw.w.data(), bw.u.data(), k, conf_level, mean, l, nboot, bw.reps.data(), fault);
+  mccon_with(bw.x.data(), bw.w.data(), bw.u.data(), k, conf_level, mean, l, nboot, bw.reps.data(), fault, bw);
   if (fault != 0) {
     lo = hi = 0.0f;
     return false;

@@ -12,6 +12,7 @@
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/parallel.h"
 #include "series/correlation.h"
 
 namespace tobrik {
@@ -27,13 +28,38 @@ struct BuildState {
   std::vector<char> has_limits;        // the year got bootstrap limits
   std::vector<float> wts = std::vector<float>(maxser);
   std::vector<int> series = std::vector<int>(maxser);
+  // The bootstrap, run for all years before the year loop.
+  std::vector<int> count;              // values per year
+  std::vector<RandSeeds> seeds;        // generator state at each year's first draw
+  std::vector<float> boot_lo, boot_hi; // each year's limits
+  std::vector<char> boot_ok;           // the year's interval could be formed
   BuildState() {
     gain.reserve(maxlen);
     loss.reserve(maxlen);
     kept.resize(maxlen);
     has_limits.resize(maxlen);
+    count.resize(maxlen);
+    seeds.resize(maxlen);
+    boot_lo.resize(maxlen);
+    boot_hi.resize(maxlen);
+    boot_ok.resize(maxlen);
   }
 };
+
+// Working storage of one bootstrap worker.
+struct YearScratch {
+  std::vector<float> sample = std::vector<float>(maxser);  // the year's values in series order
+  std::vector<float> sorted = std::vector<float>(maxser);  // biwgt's copy
+  std::vector<float> work = std::vector<float>(maxser);
+  std::vector<float> wts = std::vector<float>(maxser);
+  BootScratch boot;
+};
+
+std::vector<YearScratch>& year_scratch(int workers) {
+  static std::vector<YearScratch> s;
+  if (static_cast<int>(s.size()) < workers) s.resize(static_cast<std::size_t>(workers));
+  return s;
+}
 
 BuildState& build_state() {
   static BuildState s;
@@ -52,13 +78,53 @@ std::string heading_text(int opt, char kind) {
   return s + "chronology";
 }
 
+// The bootstrap limits of years 1..n into st.boot_lo/boot_hi/boot_ok. The
+// generator is the only thing that ties the years together, and a year of k
+// values draws exactly draws_for(k) uniforms, so every year's starting seeds
+// follow from the build's start by skipping ahead; the years then run on
+// `workers` threads with results identical to one pass in year order. The
+// shared seeds are left where that pass would leave them.
+void bootstrap_years(BuildState& st, int n, int nc, int workers) {
+  std::fill(st.count.begin(), st.count.begin() + n, 0);
+  for (int j = 1; j <= nc; ++j) {
+    const float* col = tsi1.column(j);
+    for (int i = 0; i < n; ++i) st.count[i] += col[i] != missing ? 1 : 0;
+  }
+  const RandSeeds start = tobrik::rand;
+  std::int64_t drawn = 0;
+  for (int i = 0; i < n; ++i) {
+    st.seeds[i] = random_skip(start, drawn);
+    drawn += draws_for(st.count[i]);
+  }
+  std::vector<YearScratch>& scratch = year_scratch(workers);
+  parallel_for(n, workers, [&](int i, int w) {
+    st.boot_ok[i] = 0;
+    st.boot_lo[i] = st.boot_hi[i] = 0.0f;
+    const int k = st.count[i];
+    if (k < 6) return;
+    YearScratch& ys = scratch[static_cast<std::size_t>(w)];
+    int m = 0;
+    for (int j = 1; j <= nc; ++j) {
+      const float v = tsi1.x(i + 1, j);
+      if (v != missing) ys.sample[m++] = v;
+    }
+    std::copy(ys.sample.begin(), ys.sample.begin() + k, ys.sorted.begin());
+    float mean = 0, scale = 0, se = 0, eff = 0;
+    int iter = 0;
+    biwgt(ys.sorted.data(), ys.work.data(), tuning, k, mean, scale, se, eff, iter, ys.wts.data());
+    RandSeeds seeds = st.seeds[i];
+    st.boot_ok[i] = bootstrap_year(ys.sample.data(), k, mean, st.boot_lo[i], st.boot_hi[i], seeds, ys.boot) ? 1 : 0;
+  });
+  tobrik::rand = random_skip(start, drawn);
+}
+
 // Years shown in the console progress: every multiple of this step.
 int progress_step(int n) { return n <= 100 ? 10 : (n <= 1000 ? 100 : (n <= 2000 ? 200 : 500)); }
 
 }  // namespace
 
 void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2, float* spread, float* w3,
-            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
+            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi, int workers) {
   (void)w2;  // the replicate means live in the bootstrap's own storage
   tobrik::rand.reset();
   const int opt = icommands(12, 1);
@@ -85,6 +151,8 @@ void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2
   int maxn = 0;
   const bool weights_on = weights_pass_active();
   if (weights_on) weights_begin(n, nc);
+
+  if (limits_on) bootstrap_years(st, n, nc, worker_count(workers));
 
   const int step = progress_step(n);
   for (int i = 1; i <= n; ++i) {
@@ -118,7 +186,9 @@ void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2
           lo[i - 1] = hi[i - 1] = mean;
           st.has_limits[i - 1] = 1;
         } else {
-          st.has_limits[i - 1] = bootstrap_year(w1, k, mean, lo[i - 1], hi[i - 1]) ? 1 : 0;
+          lo[i - 1] = st.boot_lo[i - 1];
+          hi[i - 1] = st.boot_hi[i - 1];
+          st.has_limits[i - 1] = st.boot_ok[i - 1];
         }
       }
       maxn = std::max(maxn, k);

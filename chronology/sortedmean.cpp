@@ -1,5 +1,6 @@
 #include "chronology/sortedmean.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,30 +21,32 @@ struct MeanWork {
   std::vector<float> wts = std::vector<float>(maxser);
 };
 
-MeanWork& mean_work() {
+MeanScratch own_scratch() {
   static MeanWork w;
-  return w;
+  return MeanScratch{w.copy.data(), w.work.data(), w.wts.data()};
 }
 
 }  // namespace
 
 bool robust_mean_sorts() { return icommands(12, 1) != 1; }
 
-float mean_of(float* v, int n) {
-  MeanWork& mw = mean_work();
+float mean_of(float* v, int n) { return mean_of(v, n, own_scratch()); }
+
+float mean_of(float* v, int n, const MeanScratch& ms) {
   float location = 0, scale = 0, se = 0, eff = 0;
   int passes = 0;
-  biwgt(v, mw.work.data(), tuning, n, location, scale, se, eff, passes, mw.wts.data());
+  biwgt(v, ms.work, tuning, n, location, scale, se, eff, passes, ms.wts);
   return location;
 }
 
-float mean_of_sorted(const float* v, int n) {
+float mean_of_sorted(const float* v, int n) { return mean_of_sorted(v, n, own_scratch()); }
+
+float mean_of_sorted(const float* v, int n, const MeanScratch& ms) {
   const int opt = icommands(12, 1);
   if (n == 1) return v[0];
   if (opt < 0 || opt == 1) {
-    MeanWork& mw = mean_work();
-    std::copy(v, v + n, mw.copy.begin());
-    return mean_of(mw.copy.data(), n);
+    std::copy(v, v + n, ms.copy);
+    return mean_of(ms.copy, n, ms);
   }
   auto V = [v](int pos) { return v[pos - 1]; };
   const float median = 0.5f * (V(n - n / 2) + V(n / 2 + 1));

@@ -11,8 +11,17 @@ namespace tobrik {
 // sample, which the bootstrap can lay out without sorting.
 bool robust_mean_sorts();
 
+// Scratch of the means below, at least n values each; the plain overloads
+// use storage of their own (one caller at a time).
+struct MeanScratch {
+  float* copy;
+  float* work;
+  float* wts;
+};
+
 // The location of biwgt(v(1..n)) with tuning constant 7.5; v may be reordered.
 float mean_of(float* v, int n);
+float mean_of(float* v, int n, const MeanScratch& ms);
 
 // The location of biwgt for a sample already in ascending order. For the
 // biweight this skips biwgt's two sorts: the median comes from the sorted
@@ -20,5 +29,6 @@ float mean_of(float* v, int n);
 // the median, and the four passes run as biwgt runs them. Needs n >= 1 and a
 // sorting mean (robust_mean_sorts()).
 float mean_of_sorted(const float* v, int n);
+float mean_of_sorted(const float* v, int n, const MeanScratch& ms);
 
 }  // namespace tobrik

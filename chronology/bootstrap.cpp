@@ -49,6 +49,77 @@ std::int64_t power_mod(std::int64_t a, std::int64_t e, std::int64_t m) {
 void mccon_with(float* x, float* w, float* u, int n, float level, float estimate, Limits8& limits, int nboot,
                 float* reps, int& ifault, BootScratch& bw);
 
+// The generator's three terms s/30269, s/30307 and s/30323 for every seed
+// value, each exactly the single-precision quotient `random` forms.
+struct Quotients {
+  std::vector<float> q1, q2, q3;
+  Quotients() : q1(30269), q2(30307), q3(30323) {
+    for (int s = 0; s < 30269; ++s) q1[s] = static_cast<float>(s) / 30269.0f;
+    for (int s = 0; s < 30307; ++s) q2[s] = static_cast<float>(s) / 30307.0f;
+    for (int s = 0; s < 30323; ++s) q3[s] = static_cast<float>(s) / 30323.0f;
+  }
+};
+
+const Quotients& quotients() {
+  static const Quotients q;
+  return q;
+}
+
+// count draws of min(int(fk u), k - 1) for the next count uniforms u of the
+// seeds, the seeds advanced past them: the same numbers as count calls of
+// random(seeds), but four consecutive states at a time (state j + 4 is
+// state j times the multiplier to the fourth power), so that the four
+// products of each component do not wait for one another.
+void draw_indices(RandSeeds& seeds, int count, int k, int* out) {
+  const Quotients& q = quotients();
+  const float fk = static_cast<float>(k);
+  constexpr std::uint32_t m1 = 30269, m2 = 30307, m3 = 30323;
+  auto one = [&q, fk, k](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const float r = (q.q2[b] + q.q1[a]) + q.q3[c];
+    // r lies in [0, 3), where converting to int truncates as std::trunc does.
+    const float u = r - static_cast<float>(static_cast<int>(r));
+    return std::min(static_cast<int>(fk * u), k - 1);
+  };
+  std::uint32_t a = static_cast<std::uint32_t>(seeds.s1), b = static_cast<std::uint32_t>(seeds.s2),
+                c = static_cast<std::uint32_t>(seeds.s3);
+  int j = 0;
+  if (count >= 4) {
+    // Powers of the multipliers: 171^2 = 29241, 171^3 mod 30269 = 14196 ...
+    static const std::uint32_t p1[5] = {1, 171, 171 * 171 % m1, 171 * 171 % m1 * 171 % m1,
+                                        171 * 171 % m1 * 171 % m1 * 171 % m1};
+    static const std::uint32_t p2[5] = {1, 172, 172 * 172 % m2, 172 * 172 % m2 * 172 % m2,
+                                        172 * 172 % m2 * 172 % m2 * 172 % m2};
+    static const std::uint32_t p3[5] = {1, 170, 170 * 170 % m3, 170 * 170 % m3 * 170 % m3,
+                                        170 * 170 % m3 * 170 % m3 * 170 % m3};
+    std::uint32_t a0 = p1[1] * a % m1, a1 = p1[2] * a % m1, a2 = p1[3] * a % m1, a3 = p1[4] * a % m1;
+    std::uint32_t b0 = p2[1] * b % m2, b1 = p2[2] * b % m2, b2 = p2[3] * b % m2, b3 = p2[4] * b % m2;
+    std::uint32_t c0 = p3[1] * c % m3, c1 = p3[2] * c % m3, c2 = p3[3] * c % m3, c3 = p3[4] * c % m3;
+    for (;;) {
+      out[j] = one(a0, b0, c0);
+      out[j + 1] = one(a1, b1, c1);
+      out[j + 2] = one(a2, b2, c2);
+      out[j + 3] = one(a3, b3, c3);
+      j += 4;
+      if (j + 4 > count) break;
+      a0 = p1[4] * a0 % m1, a1 = p1[4] * a1 % m1, a2 = p1[4] * a2 % m1, a3 = p1[4] * a3 % m1;
+      b0 = p2[4] * b0 % m2, b1 = p2[4] * b1 % m2, b2 = p2[4] * b2 % m2, b3 = p2[4] * b3 % m2;
+      c0 = p3[4] * c0 % m3, c1 = p3[4] * c1 % m3, c2 = p3[4] * c2 % m3, c3 = p3[4] * c3 % m3;
+    }
+    a = a3;
+    b = b3;
+    c = c3;
+  }
+  for (; j < count; ++j) {
+    a = 171 * a % m1;
+    b = 172 * b % m2;
+    c = 170 * c % m3;
+    out[j] = one(a, b, c);
+  }
+  seeds.s1 = static_cast<std::int32_t>(a);
+  seeds.s2 = static_cast<std::int32_t>(b);
+  seeds.s3 = static_cast<std::int32_t>(c);
+}
+
 }  // namespace
 
 float random(float) { return random(tobrik::rand); }
@@ -255,10 +326,23 @@ void mccon_with(float* x, float* w, float* u, int n, float level, float estimate
     // Every mean but the arithmetic one works on the ascending sample, so the
     // sample without value i is the sorted sample without i's position.
     presort(x, n, bw);
-    for (int i = 0; i < n; ++i) {
+    auto leave_out = [&bw, n](int i, float* to) {
       const int r = bw.rank[i];
-      std::copy(bw.sorted.begin(), bw.sorted.begin() + r, w);
-      std::copy(bw.sorted.begin() + r + 1, bw.sorted.begin() + n, w + r);
+      std::copy(bw.sorted.begin(), bw.sorted.begin() + r, to);
+      std::copy(bw.sorted.begin() + r + 1, bw.sorted.begin() + n, to + r);
+    };
+    // Two leave-one-out samples at a time.
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+      leave_out(i, w);
+      leave_out(i + 1, bw.w2.data());
+      float m0 = 0, m1 = 0;
+      mean_of_sorted2(w, bw.w2.data(), n - 1, ms, m0, m1);
+      u[i] = nm1 * (estimate - m0);
+      u[i + 1] = nm1 * (estimate - m1);
+    }
+    if (i < n) {
+      leave_out(i, w);
       u[i] = nm1 * (estimate - mean_of_sorted(w, n - 1, ms));
     }
   } else {
@@ -296,26 +380,38 @@ bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi
 bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi, RandSeeds& seeds,
                     BootScratch& bw) {
   const int nboot = nboot_for(k);
-  const float fk = static_cast<float>(k);
   const MeanScratch ms = mean_scratch(bw);
-  // int(k u) + 1 addresses 1..k; a u within rounding of 1 could reach k + 1.
-  auto draw = [fk, k, &seeds]() { return std::min(static_cast<int>(fk * random(seeds)), k - 1); };
+  // int(k u) + 1 addresses 1..k; a u within rounding of 1 could reach k + 1
+  // (draw_indices clamps to k - 1, 0-based).
+  int* index = bw.index.data();
   if (robust_mean_sorts()) {
     // A resample is a multiset of the sample's values: count the draws per
     // sorted position and lay the resample out in ascending order, which is
     // the order every sorting mean puts it in.
     presort(sample, k, bw);
-    for (int b = 0; b < nboot; ++b) {
+    auto resample = [&](float* to) {
+      draw_indices(seeds, k, k, index);
       std::fill(bw.counts.begin(), bw.counts.begin() + k, 0);
-      for (int j = 0; j < k; ++j) ++bw.counts[bw.rank[draw()]];
-      float* out = bw.drawn.data();
+      for (int j = 0; j < k; ++j) ++bw.counts[bw.rank[index[j]]];
+      float* out = to;
       for (int r = 0; r < k; ++r)
         for (int c = bw.counts[r]; c > 0; --c) *out++ = bw.sorted[r];
+    };
+    // Two resamples at a time, drawn in replicate order.
+    int b = 0;
+    for (; b + 1 < nboot; b += 2) {
+      resample(bw.drawn.data());
+      resample(bw.drawn2.data());
+      mean_of_sorted2(bw.drawn.data(), bw.drawn2.data(), k, ms, bw.reps[b], bw.reps[b + 1]);
+    }
+    if (b < nboot) {
+      resample(bw.drawn.data());
       bw.reps[b] = mean_of_sorted(bw.drawn.data(), k, ms);
     }
   } else {
     for (int b = 0; b < nboot; ++b) {
-      for (int j = 0; j < k; ++j) bw.drawn[j] = sample[draw()];
+      draw_indices(seeds, k, k, index);
+      for (int j = 0; j < k; ++j) bw.drawn[j] = sample[index[j]];
       bw.reps[b] = mean_of(bw.drawn.data(), k, ms);
     }
   }

@@ -95,8 +95,11 @@ struct BootScratch {
   std::vector<int> order = std::vector<int>(maxser);
   std::vector<int> counts = std::vector<int>(maxser);      // draws per sorted position
   std::vector<float> drawn = std::vector<float>(maxser);   // one resample
+  std::vector<float> drawn2 = std::vector<float>(maxser);  // the next one
+  std::vector<int> index = std::vector<int>(maxser);       // the draws of one resample
   std::vector<float> x = std::vector<float>(maxser);       // the sample handed to mccon
   std::vector<float> w = std::vector<float>(maxser);
+  std::vector<float> w2 = std::vector<float>(maxser);
   std::vector<float> u = std::vector<float>(maxser);
   std::vector<float> copy = std::vector<float>(maxser);    // mean scratch
   std::vector<float> work = std::vector<float>(maxser);

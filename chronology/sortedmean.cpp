@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <vector>
 
 #include "blocks.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr float tuning = 7.5f;      // biweight tuning constant of every chronology mean
 constexpr float mad_floor = 1.0e-4f; // below this MAD the biweight falls back to the median
-constexpr int biweight_passes = 4;
+constexpr int biweight_passes_count = 4;
 
 struct MeanWork {
   std::vector<float> copy = std::vector<float>(maxser);
@@ -41,15 +42,13 @@ float mean_of(float* v, int n, const MeanScratch& ms) {
 
 float mean_of_sorted(const float* v, int n) { return mean_of_sorted(v, n, own_scratch()); }
 
-float mean_of_sorted(const float* v, int n, const MeanScratch& ms) {
-  const int opt = icommands(12, 1);
-  if (n == 1) return v[0];
-  if (opt < 0 || opt == 1) {
-    std::copy(v, v + n, ms.copy);
-    return mean_of(ms.copy, n, ms);
-  }
+namespace {
+
+// The median and the MAD of a sorted sample as biwgt forms them; false when
+// the biweight falls back to the median (n <= 5 or a MAD below the floor).
+bool biweight_start(const float* v, int n, float& median, float& dmad) {
   auto V = [v](int pos) { return v[pos - 1]; };
-  const float median = 0.5f * (V(n - n / 2) + V(n / 2 + 1));
+  median = 0.5f * (V(n - n / 2) + V(n / 2 + 1));
 
   // The MAD needs the h-th and (n-h+1)-th smallest |v - median| (1-based).
   // Values below the median give deviations that grow leftwards, values from
@@ -70,12 +69,15 @@ float mean_of_sorted(const float* v, int n, const MeanScratch& ms) {
     if (taken == h) at_h = d;
     if (taken == n - h + 1) at_nh = d;
   }
-  const float dmad = 0.5f * (at_nh + at_h);
-  if (n <= 5 || dmad < mad_floor) return median;
+  dmad = 0.5f * (at_nh + at_h);
+  return !(n <= 5 || dmad < mad_floor);
+}
 
+// The four biweight passes from the median with the fixed divisor c MAD.
+float biweight_passes(const float* v, int n, float median, float dmad) {
   const double cd = static_cast<double>(tuning) * static_cast<double>(dmad);
   double t = median;
-  for (int k = 1; k <= biweight_passes; ++k) {
+  for (int k = 1; k <= biweight_passes_count; ++k) {
     double sw = 0.0, swd = 0.0;
     for (int i = 0; i < n; ++i) {
       const double d = v[i] - t;
@@ -90,6 +92,73 @@ float mean_of_sorted(const float* v, int n, const MeanScratch& ms) {
     if (sw > 0.0) t += swd / sw;
   }
   return static_cast<float>(t);
+}
+
+// The same passes for two samples of n values side by side, one in each
+// lane of a pair of doubles: every lane performs the scalar operations in
+// the scalar order. A value outside the window adds +0.0, which leaves a
+// sum unchanged (the sums are never -0.0: they start at +0.0, and a sum is
+// -0.0 only when both terms are).
+void biweight_passes2(const float* a, const float* b, int n, float ma, float mada, float mb, float madb, float& ra,
+                      float& rb) {
+  const __m128d cd = _mm_set_pd(static_cast<double>(tuning) * static_cast<double>(madb),
+                                static_cast<double>(tuning) * static_cast<double>(mada));
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  double t[2] = {ma, mb};
+  for (int k = 1; k <= biweight_passes_count; ++k) {
+    const __m128d tt = _mm_loadu_pd(t);
+    __m128d sw = _mm_setzero_pd(), swd = _mm_setzero_pd();
+    for (int i = 0; i < n; ++i) {
+      const __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(a + i), _mm_load_ss(b + i)));
+      const __m128d d = _mm_sub_pd(x, tt);
+      const __m128d u = _mm_div_pd(d, cd);
+      const __m128d in = _mm_cmplt_pd(_mm_and_pd(u, magnitude), one);
+      const __m128d s = _mm_sub_pd(one, _mm_mul_pd(u, u));
+      const __m128d w = _mm_mul_pd(s, s);
+      sw = _mm_add_pd(sw, _mm_and_pd(w, in));
+      swd = _mm_add_pd(swd, _mm_and_pd(_mm_mul_pd(w, d), in));
+    }
+    double s1[2], s2[2];
+    _mm_storeu_pd(s1, sw);
+    _mm_storeu_pd(s2, swd);
+    for (int l = 0; l < 2; ++l)
+      if (s1[l] > 0.0) t[l] += s2[l] / s1[l];
+  }
+  ra = static_cast<float>(t[0]);
+  rb = static_cast<float>(t[1]);
+}
+
+}  // namespace
+
+float mean_of_sorted(const float* v, int n, const MeanScratch& ms) {
+  const int opt = icommands(12, 1);
+  if (n == 1) return v[0];
+  if (opt < 0 || opt == 1) {
+    std::copy(v, v + n, ms.copy);
+    return mean_of(ms.copy, n, ms);
+  }
+  float median = 0, dmad = 0;
+  if (!biweight_start(v, n, median, dmad)) return median;
+  return biweight_passes(v, n, median, dmad);
+}
+
+void mean_of_sorted2(const float* a, const float* b, int n, const MeanScratch& ms, float& ra, float& rb) {
+  const int opt = icommands(12, 1);
+  if (n == 1 || opt < 0 || opt == 1) {
+    ra = mean_of_sorted(a, n, ms);
+    rb = mean_of_sorted(b, n, ms);
+    return;
+  }
+  float ma = 0, mada = 0, mb = 0, madb = 0;
+  const bool pa = biweight_start(a, n, ma, mada);
+  const bool pb = biweight_start(b, n, mb, madb);
+  if (pa && pb) {
+    biweight_passes2(a, b, n, ma, mada, mb, madb, ra, rb);
+    return;
+  }
+  ra = pa ? biweight_passes(a, n, ma, mada) : ma;
+  rb = pb ? biweight_passes(b, n, mb, madb) : mb;
 }
 
 }  // namespace tobrik

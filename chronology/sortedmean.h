@@ -31,4 +31,9 @@ float mean_of(float* v, int n, const MeanScratch& ms);
 float mean_of_sorted(const float* v, int n);
 float mean_of_sorted(const float* v, int n, const MeanScratch& ms);
 
+// mean_of_sorted of two ascending samples of n values each, ra for a and rb
+// for b, bit for bit as two calls give them (the biweight passes of the two
+// run side by side).
+void mean_of_sorted2(const float* a, const float* b, int n, const MeanScratch& ms, float& ra, float& rb);
+
 }  // namespace tobrik

@@ -393,9 +393,17 @@ bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi
       draw_indices(seeds, k, k, index);
       std::fill(bw.counts.begin(), bw.counts.begin() + k, 0);
       for (int j = 0; j < k; ++j) ++bw.counts[bw.rank[index[j]]];
+      // Each value goes to the next four places and the position moves on
+      // by its count; later values overwrite the surplus (`to` has 4 spare).
       float* out = to;
-      for (int r = 0; r < k; ++r)
-        for (int c = bw.counts[r]; c > 0; --c) *out++ = bw.sorted[r];
+      for (int r = 0; r < k; ++r) {
+        const float v = bw.sorted[r];
+        const int c = bw.counts[r];
+        out[0] = out[1] = out[2] = out[3] = v;
+        if (c > 4)
+          for (int e = 4; e < c; ++e) out[e] = v;
+        out += c;
+      }
     };
     // Two resamples at a time, drawn in replicate order.
     int b = 0;

@@ -52,22 +52,31 @@ bool biweight_start(const float* v, int n, float& median, float& dmad) {
 
   // The MAD needs the h-th and (n-h+1)-th smallest |v - median| (1-based).
   // Values below the median give deviations that grow leftwards, values from
-  // the median on deviations that grow rightwards: merge the two runs.
+  // the median on deviations that grow rightwards: two ascending runs, whose
+  // h-th smallest joint value is found by bisecting the number taken from
+  // the left run.
   const int h = (n + 1) / 2;
-  const int need = n - h + 1 > h ? n - h + 1 : h;
-  int right = 0;
-  while (right < n && v[right] < median) ++right;
-  int left = right - 1;
-  float at_h = 0, at_nh = 0;
-  for (int taken = 1; taken <= need; ++taken) {
-    float d;
-    if (left >= 0 && (right >= n || std::fabs(v[left] - median) <= std::fabs(v[right] - median))) {
-      d = std::fabs(v[left--] - median);
+  const int right = static_cast<int>(std::lower_bound(v, v + n, median) - v);
+  const int nl = right, nr = n - right;
+  auto L = [v, right, median](int i) { return std::fabs(v[right - 1 - i] - median); };  // i-th of the left run
+  auto R = [v, right, median](int j) { return std::fabs(v[right + j] - median); };      // j-th of the right run
+  // i values from the left and h - i from the right are the h smallest when
+  // L(i-1) <= R(h-i) and R(h-i-1) <= L(i) (missing neighbours always fit).
+  int lo = std::max(0, h - nr), hi = std::min(h, nl);
+  while (lo < hi) {
+    const int i = (lo + hi) / 2;  // i < hi <= nl; h - i - 1 < nr as lo >= h - nr
+    // Too few from the left when the next left value is below the last right one.
+    if (h - i - 1 >= 0 && L(i) < R(h - i - 1)) {
+      lo = i + 1;
     } else {
-      d = std::fabs(v[right++] - median);
+      hi = i;
     }
-    if (taken == h) at_h = d;
-    if (taken == n - h + 1) at_nh = d;
+  }
+  const int i = lo, j = h - lo;
+  const float at_h = i == 0 ? R(j - 1) : (j == 0 ? L(i - 1) : std::max(L(i - 1), R(j - 1)));
+  float at_nh = at_h;
+  if (n - h + 1 > h) {  // the next one up
+    at_nh = i == nl ? R(j) : (j == nr ? L(i) : std::min(L(i), R(j)));
   }
   dmad = 0.5f * (at_nh + at_h);
   return !(n <= 5 || dmad < mad_floor);

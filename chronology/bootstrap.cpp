@@ -331,19 +331,15 @@ void mccon_with(float* x, float* w, float* u, int n, float level, float estimate
       std::copy(bw.sorted.begin(), bw.sorted.begin() + r, to);
       std::copy(bw.sorted.begin() + r + 1, bw.sorted.begin() + n, to + r);
     };
-    // Two leave-one-out samples at a time.
-    int i = 0;
-    for (; i + 1 < n; i += 2) {
-      leave_out(i, w);
-      leave_out(i + 1, bw.w2.data());
-      float m0 = 0, m1 = 0;
-      mean_of_sorted2(w, bw.w2.data(), n - 1, ms, m0, m1);
-      u[i] = nm1 * (estimate - m0);
-      u[i + 1] = nm1 * (estimate - m1);
-    }
-    if (i < n) {
-      leave_out(i, w);
-      u[i] = nm1 * (estimate - mean_of_sorted(w, n - 1, ms));
+    // Leave-one-out samples in groups whose means run side by side.
+    const int g = mean_group_size();
+    const float* lanes[4] = {bw.group[0].data(), bw.group[1].data(), bw.group[2].data(), bw.group[3].data()};
+    float means[4];
+    for (int i = 0; i < n; i += g) {
+      const int count = std::min(g, n - i);
+      for (int l = 0; l < count; ++l) leave_out(i + l, bw.group[static_cast<std::size_t>(l)].data());
+      mean_of_sorted_group(lanes, count, n - 1, ms, means);
+      for (int l = 0; l < count; ++l) u[i + l] = nm1 * (estimate - means[l]);
     }
   } else {
     for (int i = 0; i < n; ++i) {
@@ -405,16 +401,13 @@ bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi
         out += c;
       }
     };
-    // Two resamples at a time, drawn in replicate order.
-    int b = 0;
-    for (; b + 1 < nboot; b += 2) {
-      resample(bw.drawn.data());
-      resample(bw.drawn2.data());
-      mean_of_sorted2(bw.drawn.data(), bw.drawn2.data(), k, ms, bw.reps[b], bw.reps[b + 1]);
-    }
-    if (b < nboot) {
-      resample(bw.drawn.data());
-      bw.reps[b] = mean_of_sorted(bw.drawn.data(), k, ms);
+    // Resamples drawn in replicate order, their means in groups side by side.
+    const int g = mean_group_size();
+    const float* lanes[4] = {bw.group[0].data(), bw.group[1].data(), bw.group[2].data(), bw.group[3].data()};
+    for (int b = 0; b < nboot; b += g) {
+      const int count = std::min(g, nboot - b);
+      for (int l = 0; l < count; ++l) resample(bw.group[static_cast<std::size_t>(l)].data());
+      mean_of_sorted_group(lanes, count, k, ms, &bw.reps[static_cast<std::size_t>(b)]);
     }
   } else {
     for (int b = 0; b < nboot; ++b) {

@@ -94,12 +94,14 @@ struct BootScratch {
   std::vector<int> rank = std::vector<int>(maxser);        // sorted position of each series' value
   std::vector<int> order = std::vector<int>(maxser);
   std::vector<int> counts = std::vector<int>(maxser);      // draws per sorted position
-  std::vector<float> drawn = std::vector<float>(maxser + 4);   // one resample (4 spare)
-  std::vector<float> drawn2 = std::vector<float>(maxser + 4);  // the next one
+  std::vector<float> drawn = std::vector<float>(maxser);    // one resample
+  // Up to four resamples or leave-one-out samples whose means are formed
+  // side by side (4 spare values each).
+  std::array<std::vector<float>, 4> group = {std::vector<float>(maxser + 4), std::vector<float>(maxser + 4),
+                                             std::vector<float>(maxser + 4), std::vector<float>(maxser + 4)};
   std::vector<int> index = std::vector<int>(maxser);       // the draws of one resample
   std::vector<float> x = std::vector<float>(maxser);       // the sample handed to mccon
   std::vector<float> w = std::vector<float>(maxser);
-  std::vector<float> w2 = std::vector<float>(maxser);
   std::vector<float> u = std::vector<float>(maxser);
   std::vector<float> copy = std::vector<float>(maxser);    // mean scratch
   std::vector<float> work = std::vector<float>(maxser);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <vector>
 
 #include "blocks.h"
@@ -138,7 +139,63 @@ void biweight_passes2(const float* a, const float* b, int n, float ma, float mad
   rb = static_cast<float>(t[1]);
 }
 
+// The same passes for four samples side by side in the four lanes of a
+// 256-bit register (AVX), on processors that have it.
+__attribute__((target("avx"))) void biweight_passes4(const float* const* v, int n, const float* median,
+                                                       const float* dmad, float* out) {
+  const __m256d cd = _mm256_set_pd(static_cast<double>(tuning) * static_cast<double>(dmad[3]),
+                                   static_cast<double>(tuning) * static_cast<double>(dmad[2]),
+                                   static_cast<double>(tuning) * static_cast<double>(dmad[1]),
+                                   static_cast<double>(tuning) * static_cast<double>(dmad[0]));
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  const float *a = v[0], *b = v[1], *c = v[2], *e = v[3];
+  double t[4] = {median[0], median[1], median[2], median[3]};
+  for (int k = 1; k <= biweight_passes_count; ++k) {
+    const __m256d tt = _mm256_loadu_pd(t);
+    __m256d sw = _mm256_setzero_pd(), swd = _mm256_setzero_pd();
+    for (int i = 0; i < n; ++i) {
+      const __m256d x = _mm256_cvtps_pd(_mm_set_ps(e[i], c[i], b[i], a[i]));
+      const __m256d d = _mm256_sub_pd(x, tt);
+      const __m256d u = _mm256_div_pd(d, cd);
+      const __m256d in = _mm256_cmp_pd(_mm256_and_pd(u, magnitude), one, _CMP_LT_OQ);
+      const __m256d s = _mm256_sub_pd(one, _mm256_mul_pd(u, u));
+      const __m256d w = _mm256_mul_pd(s, s);
+      sw = _mm256_add_pd(sw, _mm256_and_pd(w, in));
+      swd = _mm256_add_pd(swd, _mm256_and_pd(_mm256_mul_pd(w, d), in));
+    }
+    double s1[4], s2[4];
+    _mm256_storeu_pd(s1, sw);
+    _mm256_storeu_pd(s2, swd);
+    for (int l = 0; l < 4; ++l)
+      if (s1[l] > 0.0) t[l] += s2[l] / s1[l];
+  }
+  for (int l = 0; l < 4; ++l) out[l] = static_cast<float>(t[l]);
+}
+
+bool have_avx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
+}
+
 }  // namespace
+
+int mean_group_size() { return have_avx() ? 4 : 2; }
+
+void mean_of_sorted_group(const float* const* v, int count, int n, const MeanScratch& ms, float* out) {
+  if (count == 4 && have_avx() && n > 1 && icommands(12, 1) == 2) {
+    float median[4], dmad[4];
+    bool all = true;
+    for (int l = 0; l < 4; ++l) all = biweight_start(v[l], n, median[l], dmad[l]) && all;
+    if (all) {
+      biweight_passes4(v, n, median, dmad, out);
+      return;
+    }
+  }
+  int l = 0;
+  for (; l + 1 < count; l += 2) mean_of_sorted2(v[l], v[l + 1], n, ms, out[l], out[l + 1]);
+  if (l < count) out[l] = mean_of_sorted(v[l], n, ms);
+}
 
 float mean_of_sorted(const float* v, int n, const MeanScratch& ms) {
   const int opt = icommands(12, 1);

@@ -36,4 +36,12 @@ float mean_of_sorted(const float* v, int n, const MeanScratch& ms);
 // run side by side).
 void mean_of_sorted2(const float* a, const float* b, int n, const MeanScratch& ms, float& ra, float& rb);
 
+// How many samples mean_of_sorted_group runs side by side on this processor
+// (4 with AVX, else 2).
+int mean_group_size();
+
+// out[l] = mean_of_sorted(v[l], n) for l = 0..count-1 (count at most 4), bit
+// for bit, up to mean_group_size() of them side by side.
+void mean_of_sorted_group(const float* const* v, int count, int n, const MeanScratch& ms, float* out);
+
 }  // namespace tobrik

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <numeric>
 #include <vector>
 
@@ -49,33 +50,124 @@ std::int64_t power_mod(std::int64_t a, std::int64_t e, std::int64_t m) {
 void mccon_with(float* x, float* w, float* u, int n, float level, float estimate, Limits8& limits, int nboot,
                 float* reps, int& ifault, BootScratch& bw);
 
-// The generator's three terms s/30269, s/30307 and s/30323 for every seed
-// value, each exactly the single-precision quotient `random` forms.
-struct Quotients {
-  std::vector<float> q1, q2, q3;
-  Quotients() : q1(30269), q2(30307), q3(30323) {
-    for (int s = 0; s < 30269; ++s) q1[s] = static_cast<float>(s) / 30269.0f;
-    for (int s = 0; s < 30307; ++s) q2[s] = static_cast<float>(s) / 30307.0f;
-    for (int s = 0; s < 30323; ++s) q3[s] = static_cast<float>(s) / 30323.0f;
+constexpr std::uint32_t mod1 = 30269, mod2 = 30307, mod3 = 30323;
+constexpr std::uint32_t mul1 = 171, mul2 = 172, mul3 = 170;
+constexpr int chains = 8;  // states stepped side by side in draw_indices
+
+constexpr std::uint32_t power_of(std::uint32_t a, int e, std::uint32_t m) {
+  std::uint32_t r = 1;
+  for (int i = 0; i < e; ++i) r = r * a % m;
+  return r;
+}
+
+// For each component of the generator and every seed value s: the term
+// s/modulus exactly as `random` forms it in single precision, and the seed
+// `chains` steps on (s times the multiplier to that power, mod the modulus).
+struct Component {
+  std::vector<float> term;
+  std::vector<std::uint16_t> ahead;
+  Component(std::uint32_t a, std::uint32_t m) : term(m), ahead(m) {
+    const std::uint32_t jump = power_of(a, chains, m);
+    for (std::uint32_t s = 0; s < m; ++s) {
+      term[s] = static_cast<float>(static_cast<std::int32_t>(s)) / static_cast<float>(m);
+      ahead[s] = static_cast<std::uint16_t>(s * jump % m);
+    }
   }
 };
 
-const Quotients& quotients() {
-  static const Quotients q;
-  return q;
+struct Generator {
+  Component c1{mul1, mod1}, c2{mul2, mod2}, c3{mul3, mod3};
+};
+
+const Generator& generator() {
+  static const Generator g;
+  return g;
 }
 
-// count draws of min(int(fk u), k - 1) for the next count uniforms u of the
+// a * A mod m in every lane (a below m, A below m, m below 2^15, so a A
+// fits): the quotient estimated in single precision is off by at most one,
+// which the two corrections take back.
+__attribute__((target("avx2"))) inline __m256i mulmod8(__m256i a, __m256i mult, __m256i m, __m256 inverse,
+                                                       __m256i m_less_1) {
+  const __m256i x = _mm256_mullo_epi32(a, mult);
+  const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inverse));
+  __m256i r = _mm256_sub_epi32(x, _mm256_mullo_epi32(q, m));
+  r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), m));
+  r = _mm256_sub_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(r, m_less_1), m));
+  return r;
+}
+
+// draw_indices with eight consecutive states in the eight lanes of AVX2
+// registers: the same integer states, the same single-precision quotients
+// (a division per term, as in `random`), sums and truncations.
+__attribute__((target("avx2"))) void draw_indices8(RandSeeds& seeds, int count, int k, int* out) {
+  std::uint32_t a = static_cast<std::uint32_t>(seeds.s1), b = static_cast<std::uint32_t>(seeds.s2),
+                c = static_cast<std::uint32_t>(seeds.s3);
+  alignas(32) std::int32_t sa[8], sb[8], sc[8];
+  for (int l = 0; l < 8; ++l) {
+    a = mul1 * a % mod1;
+    b = mul2 * b % mod2;
+    c = mul3 * c % mod3;
+    sa[l] = static_cast<std::int32_t>(a);
+    sb[l] = static_cast<std::int32_t>(b);
+    sc[l] = static_cast<std::int32_t>(c);
+  }
+  __m256i va = _mm256_load_si256(reinterpret_cast<const __m256i*>(sa));
+  __m256i vb = _mm256_load_si256(reinterpret_cast<const __m256i*>(sb));
+  __m256i vc = _mm256_load_si256(reinterpret_cast<const __m256i*>(sc));
+  const __m256i m1 = _mm256_set1_epi32(mod1), m2 = _mm256_set1_epi32(mod2), m3 = _mm256_set1_epi32(mod3);
+  const __m256i j1 = _mm256_set1_epi32(static_cast<int>(power_of(mul1, 8, mod1)));
+  const __m256i j2 = _mm256_set1_epi32(static_cast<int>(power_of(mul2, 8, mod2)));
+  const __m256i j3 = _mm256_set1_epi32(static_cast<int>(power_of(mul3, 8, mod3)));
+  const __m256i l1 = _mm256_set1_epi32(mod1 - 1), l2 = _mm256_set1_epi32(mod2 - 1), l3 = _mm256_set1_epi32(mod3 - 1);
+  const __m256 f1 = _mm256_set1_ps(static_cast<float>(mod1)), f2 = _mm256_set1_ps(static_cast<float>(mod2)),
+               f3 = _mm256_set1_ps(static_cast<float>(mod3));
+  const __m256 i1 = _mm256_set1_ps(1.0f / static_cast<float>(mod1)),
+               i2 = _mm256_set1_ps(1.0f / static_cast<float>(mod2)),
+               i3 = _mm256_set1_ps(1.0f / static_cast<float>(mod3));
+  const __m256 fk = _mm256_set1_ps(static_cast<float>(k));
+  const __m256i last = _mm256_set1_epi32(k - 1);
+  int j = 0;
+  for (;;) {
+    const __m256 q1 = _mm256_div_ps(_mm256_cvtepi32_ps(va), f1);
+    const __m256 q2 = _mm256_div_ps(_mm256_cvtepi32_ps(vb), f2);
+    const __m256 q3 = _mm256_div_ps(_mm256_cvtepi32_ps(vc), f3);
+    const __m256 r = _mm256_add_ps(_mm256_add_ps(q2, q1), q3);
+    const __m256 u = _mm256_sub_ps(r, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(r)));
+    const __m256i idx = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fk, u)), last);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), idx);
+    j += 8;
+    if (j + 8 > count) break;
+    va = mulmod8(va, j1, m1, i1, l1);
+    vb = mulmod8(vb, j2, m2, i2, l2);
+    vc = mulmod8(vc, j3, m3, i3, l3);
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sa), va);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sb), vb);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sc), vc);
+  seeds.s1 = sa[7];
+  seeds.s2 = sb[7];
+  seeds.s3 = sc[7];
+}
+
+bool have_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// count draws of min(int(k u), k - 1) for the next count uniforms u of the
 // seeds, the seeds advanced past them: the same numbers as count calls of
-// random(seeds), but four consecutive states at a time (state j + 4 is
-// state j times the multiplier to the fourth power), so that the four
-// products of each component do not wait for one another.
+// random(seeds). Eight consecutive states are stepped side by side (state
+// j + 8 is state j times the multiplier to the eighth power), so that the
+// steps of one state do not wait for those of the others.
 void draw_indices(RandSeeds& seeds, int count, int k, int* out) {
-  const Quotients& q = quotients();
+  const Generator& g = generator();
+  const float* t1 = g.c1.term.data();
+  const float* t2 = g.c2.term.data();
+  const float* t3 = g.c3.term.data();
   const float fk = static_cast<float>(k);
-  constexpr std::uint32_t m1 = 30269, m2 = 30307, m3 = 30323;
-  auto one = [&q, fk, k](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const float r = (q.q2[b] + q.q1[a]) + q.q3[c];
+  auto one = [t1, t2, t3, fk, k](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const float r = (t2[b] + t1[a]) + t3[c];
     // r lies in [0, 3), where converting to int truncates as std::trunc does.
     const float u = r - static_cast<float>(static_cast<int>(r));
     return std::min(static_cast<int>(fk * u), k - 1);
@@ -83,36 +175,43 @@ void draw_indices(RandSeeds& seeds, int count, int k, int* out) {
   std::uint32_t a = static_cast<std::uint32_t>(seeds.s1), b = static_cast<std::uint32_t>(seeds.s2),
                 c = static_cast<std::uint32_t>(seeds.s3);
   int j = 0;
-  if (count >= 4) {
-    // Powers of the multipliers: 171^2 = 29241, 171^3 mod 30269 = 14196 ...
-    static const std::uint32_t p1[5] = {1, 171, 171 * 171 % m1, 171 * 171 % m1 * 171 % m1,
-                                        171 * 171 % m1 * 171 % m1 * 171 % m1};
-    static const std::uint32_t p2[5] = {1, 172, 172 * 172 % m2, 172 * 172 % m2 * 172 % m2,
-                                        172 * 172 % m2 * 172 % m2 * 172 % m2};
-    static const std::uint32_t p3[5] = {1, 170, 170 * 170 % m3, 170 * 170 % m3 * 170 % m3,
-                                        170 * 170 % m3 * 170 % m3 * 170 % m3};
-    std::uint32_t a0 = p1[1] * a % m1, a1 = p1[2] * a % m1, a2 = p1[3] * a % m1, a3 = p1[4] * a % m1;
-    std::uint32_t b0 = p2[1] * b % m2, b1 = p2[2] * b % m2, b2 = p2[3] * b % m2, b3 = p2[4] * b % m2;
-    std::uint32_t c0 = p3[1] * c % m3, c1 = p3[2] * c % m3, c2 = p3[3] * c % m3, c3 = p3[4] * c % m3;
-    for (;;) {
-      out[j] = one(a0, b0, c0);
-      out[j + 1] = one(a1, b1, c1);
-      out[j + 2] = one(a2, b2, c2);
-      out[j + 3] = one(a3, b3, c3);
-      j += 4;
-      if (j + 4 > count) break;
-      a0 = p1[4] * a0 % m1, a1 = p1[4] * a1 % m1, a2 = p1[4] * a2 % m1, a3 = p1[4] * a3 % m1;
-      b0 = p2[4] * b0 % m2, b1 = p2[4] * b1 % m2, b2 = p2[4] * b2 % m2, b3 = p2[4] * b3 % m2;
-      c0 = p3[4] * c0 % m3, c1 = p3[4] * c1 % m3, c2 = p3[4] * c2 % m3, c3 = p3[4] * c3 % m3;
+  if (count >= 8 && have_avx2()) {
+    j = count - count % 8;
+    draw_indices8(seeds, j, k, out);
+    a = static_cast<std::uint32_t>(seeds.s1);
+    b = static_cast<std::uint32_t>(seeds.s2);
+    c = static_cast<std::uint32_t>(seeds.s3);
+  } else if (count >= chains) {
+    std::uint32_t sa[chains], sb[chains], sc[chains];
+    for (int l = 0; l < chains; ++l) {
+      a = mul1 * a % mod1;
+      b = mul2 * b % mod2;
+      c = mul3 * c % mod3;
+      sa[l] = a;
+      sb[l] = b;
+      sc[l] = c;
     }
-    a = a3;
-    b = b3;
-    c = c3;
+    const std::uint16_t* n1 = g.c1.ahead.data();
+    const std::uint16_t* n2 = g.c2.ahead.data();
+    const std::uint16_t* n3 = g.c3.ahead.data();
+    for (;;) {
+      for (int l = 0; l < chains; ++l) out[j + l] = one(sa[l], sb[l], sc[l]);
+      j += chains;
+      if (j + chains > count) break;
+      for (int l = 0; l < chains; ++l) {
+        sa[l] = n1[sa[l]];
+        sb[l] = n2[sb[l]];
+        sc[l] = n3[sc[l]];
+      }
+    }
+    a = sa[chains - 1];
+    b = sb[chains - 1];
+    c = sc[chains - 1];
   }
   for (; j < count; ++j) {
-    a = 171 * a % m1;
-    b = 172 * b % m2;
-    c = 170 * c % m3;
+    a = mul1 * a % mod1;
+    b = mul2 * b % mod2;
+    c = mul3 * c % mod3;
     out[j] = one(a, b, c);
   }
   seeds.s1 = static_cast<std::int32_t>(a);

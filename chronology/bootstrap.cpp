@@ -430,11 +430,29 @@ void mccon_with(float* x, float* w, float* u, int n, float level, float estimate
       std::copy(bw.sorted.begin(), bw.sorted.begin() + r, to);
       std::copy(bw.sorted.begin() + r + 1, bw.sorted.begin() + n, to + r);
     };
+    float means[8];
+    int i = 0;
+    if (interleaved_means()) {
+      // Eight leave-one-out samples at a time, interleaved.
+      float* inter = bw.interleaved.data();
+      for (; i + 8 <= n; i += 8) {
+        int r[8];
+        for (int l = 0; l < 8; ++l) r[l] = bw.rank[i + l];
+        const float* sorted = bw.sorted.data();
+        for (int p = 0; p < n - 1; ++p) {  // row p: each lane's value p of its sample
+          const float here = sorted[p], next = sorted[p + 1];
+          float* row = inter + 8 * p;
+          for (int l = 0; l < 8; ++l) row[l] = p < r[l] ? here : next;
+        }
+        mean_of_sorted8(inter, n - 1, means);
+        for (int l = 0; l < 8; ++l) u[i + l] = nm1 * (estimate - means[l]);
+      }
+    }
     // Leave-one-out samples in groups whose means run side by side.
     const int g = mean_group_size();
-    const float* lanes[4] = {bw.group[0].data(), bw.group[1].data(), bw.group[2].data(), bw.group[3].data()};
-    float means[4];
-    for (int i = 0; i < n; i += g) {
+    const float* lanes[4];
+    for (int l = 0; l < 4; ++l) lanes[l] = bw.group[static_cast<std::size_t>(l)].data();
+    for (; i < n; i += g) {
       const int count = std::min(g, n - i);
       for (int l = 0; l < count; ++l) leave_out(i + l, bw.group[static_cast<std::size_t>(l)].data());
       mean_of_sorted_group(lanes, count, n - 1, ms, means);
@@ -484,28 +502,39 @@ bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi
     // sorted position and lay the resample out in ascending order, which is
     // the order every sorting mean puts it in.
     presort(sample, k, bw);
-    auto resample = [&](float* to) {
+    // Values S apart in `to` (4 spare places).
+    auto resample = [&](float* to, int S) {
       draw_indices(seeds, k, k, index);
       std::fill(bw.counts.begin(), bw.counts.begin() + k, 0);
       for (int j = 0; j < k; ++j) ++bw.counts[bw.rank[index[j]]];
       // Each value goes to the next four places and the position moves on
-      // by its count; later values overwrite the surplus (`to` has 4 spare).
+      // by its count; later values overwrite the surplus.
       float* out = to;
       for (int r = 0; r < k; ++r) {
         const float v = bw.sorted[r];
         const int c = bw.counts[r];
-        out[0] = out[1] = out[2] = out[3] = v;
+        out[0] = out[S] = out[2 * S] = out[3 * S] = v;
         if (c > 4)
-          for (int e = 4; e < c; ++e) out[e] = v;
-        out += c;
+          for (int e = 4; e < c; ++e) out[e * S] = v;
+        out += c * S;
       }
     };
+    int b = 0;
+    if (interleaved_means()) {
+      // Eight resamples at a time, interleaved.
+      float* inter = bw.interleaved.data();
+      for (; b + 8 <= nboot; b += 8) {
+        for (int l = 0; l < 8; ++l) resample(inter + l, 8);
+        mean_of_sorted8(inter, k, &bw.reps[static_cast<std::size_t>(b)]);
+      }
+    }
     // Resamples drawn in replicate order, their means in groups side by side.
     const int g = mean_group_size();
-    const float* lanes[4] = {bw.group[0].data(), bw.group[1].data(), bw.group[2].data(), bw.group[3].data()};
-    for (int b = 0; b < nboot; b += g) {
+    const float* lanes[4];
+    for (int l = 0; l < 4; ++l) lanes[l] = bw.group[static_cast<std::size_t>(l)].data();
+    for (; b < nboot; b += g) {
       const int count = std::min(g, nboot - b);
-      for (int l = 0; l < count; ++l) resample(bw.group[static_cast<std::size_t>(l)].data());
+      for (int l = 0; l < count; ++l) resample(bw.group[static_cast<std::size_t>(l)].data(), 1);
       mean_of_sorted_group(lanes, count, k, ms, &bw.reps[static_cast<std::size_t>(b)]);
     }
   } else {

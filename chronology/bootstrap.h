@@ -96,9 +96,10 @@ struct BootScratch {
   std::vector<int> counts = std::vector<int>(maxser);      // draws per sorted position
   std::vector<float> drawn = std::vector<float>(maxser);    // one resample
   // Up to four resamples or leave-one-out samples whose means are formed
-  // side by side (4 spare values each).
+  // side by side (4 spare values each), or eight interleaved.
   std::array<std::vector<float>, 4> group = {std::vector<float>(maxser + 4), std::vector<float>(maxser + 4),
                                              std::vector<float>(maxser + 4), std::vector<float>(maxser + 4)};
+  std::vector<float> interleaved = std::vector<float>(8 * (maxser + 4));
   std::vector<int> index = std::vector<int>(maxser);       // the draws of one resample
   std::vector<float> x = std::vector<float>(maxser);       // the sample handed to mccon
   std::vector<float> w = std::vector<float>(maxser);

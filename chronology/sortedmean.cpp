@@ -47,9 +47,11 @@ namespace {
 
 // The median and the MAD of a sorted sample as biwgt forms them; false when
 // the biweight falls back to the median (n <= 5 or a MAD below the floor).
+// Value i of the sample is v[i S].
+template <int S = 1>
 bool biweight_start(const float* v, int n, float& median, float& dmad) {
-  auto V = [v](int pos) { return v[pos - 1]; };
-  median = 0.5f * (V(n - n / 2) + V(n / 2 + 1));
+  auto at = [v](int i) { return v[static_cast<std::ptrdiff_t>(i) * S]; };
+  median = 0.5f * (at(n - n / 2 - 1) + at(n / 2));
 
   // The MAD needs the h-th and (n-h+1)-th smallest |v - median| (1-based).
   // Values below the median give deviations that grow leftwards, values from
@@ -57,10 +59,19 @@ bool biweight_start(const float* v, int n, float& median, float& dmad) {
   // h-th smallest joint value is found by bisecting the number taken from
   // the left run.
   const int h = (n + 1) / 2;
-  const int right = static_cast<int>(std::lower_bound(v, v + n, median) - v);
+  int right = 0;  // the first value not below the median
+  for (int hi = n; right < hi;) {
+    const int mid = (right + hi) / 2;
+    if (at(mid) < median) {
+      right = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
   const int nl = right, nr = n - right;
-  auto L = [v, right, median](int i) { return std::fabs(v[right - 1 - i] - median); };  // i-th of the left run
-  auto R = [v, right, median](int j) { return std::fabs(v[right + j] - median); };      // j-th of the right run
+  const float m = median;
+  auto L = [&at, right, m](int i) { return std::fabs(at(right - 1 - i) - m); };  // i-th of the left run
+  auto R = [&at, right, m](int j) { return std::fabs(at(right + j) - m); };      // j-th of the right run
   // i values from the left and h - i from the right are the h smallest when
   // L(i-1) <= R(h-i) and R(h-i-1) <= L(i) (missing neighbours always fit).
   int lo = std::max(0, h - nr), hi = std::min(h, nl);
@@ -173,14 +184,95 @@ __attribute__((target("avx"))) void biweight_passes4(const float* const* v, int 
   for (int l = 0; l < 4; ++l) out[l] = static_cast<float>(t[l]);
 }
 
+// The same passes for eight samples in the eight lanes of a 512-bit
+// register (AVX-512F). The quotient u = d / cd is formed without the divider
+// where that is provably exact: q0 = d y with y = 1/cd rounded, one
+// correction q1 = q0 + (d - q0 cd) y (fused), and the remainder
+// r = d - q1 cd (fused, one rounding). With g the gap from |q1| down to the
+// next double and H = (g/2) cd (exact: g is a power of two), |r| < H means
+// |d/cd - q1| < g/2, and as the gap above q1 is at least g, q1 is then the
+// correctly rounded quotient, the one the divider gives. (|r| is r rounded
+// once; rounding cannot carry a true |r| >= H, H being a double, below H.)
+// Any lane that fails the test, or whose H is too small to be formed exactly,
+// sends the whole vector to the divider. A value outside the window leaves
+// its lane's sums untouched (masked adds), as the scalar test does.
+__attribute__((target("avx512f"))) inline __m512d abs_pd(__m512d x, __m512i magnitude) {
+  return _mm512_castsi512_pd(_mm512_and_epi64(_mm512_castpd_si512(x), magnitude));
+}
+
+__attribute__((target("avx512f"))) void biweight_passes8(const float* v, int n, const float* median,
+                                                           const float* dmad, float* out) {
+  alignas(64) double cdl[8], yl[8], hl[8];
+  for (int l = 0; l < 8; ++l) {
+    cdl[l] = static_cast<double>(tuning) * static_cast<double>(dmad[l]);
+    yl[l] = 1.0 / cdl[l];
+    hl[l] = 0.5 * cdl[l];
+  }
+  const __m512d cd = _mm512_load_pd(cdl), y = _mm512_load_pd(yl), half_cd = _mm512_load_pd(hl);
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d smallest_h = _mm512_set1_pd(0x1p-900);
+  const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffLL);
+  const __m512i one_bit = _mm512_set1_epi64(1);
+  alignas(64) double t[8];
+  for (int l = 0; l < 8; ++l) t[l] = median[l];
+  for (int k = 1; k <= biweight_passes_count; ++k) {
+    const __m512d tt = _mm512_load_pd(t);
+    __m512d sw = _mm512_setzero_pd(), swd = _mm512_setzero_pd();
+    for (int i = 0; i < n; ++i) {
+      const __m512d x = _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(v + static_cast<std::ptrdiff_t>(i) * 8));
+      const __m512d d = _mm512_sub_pd(x, tt);
+      const __m512d q0 = _mm512_mul_pd(d, y);
+      const __m512d q1 = _mm512_fmadd_pd(_mm512_fnmadd_pd(q0, cd, d), y, q0);
+      const __m512d r = _mm512_fnmadd_pd(q1, cd, d);
+      const __m512d aq = abs_pd(q1, magnitude);
+      const __m512d below = _mm512_castsi512_pd(_mm512_sub_epi64(_mm512_castpd_si512(aq), one_bit));
+      const __m512d h = _mm512_mul_pd(_mm512_sub_pd(aq, below), half_cd);
+      const __mmask8 exact = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(h, smallest_h, _CMP_GE_OQ), abs_pd(r, magnitude), h,
+                                                     _CMP_LT_OQ);
+      const __m512d u = exact == 0xFF ? q1 : _mm512_div_pd(d, cd);
+      const __mmask8 in = _mm512_cmp_pd_mask(abs_pd(u, magnitude), one, _CMP_LT_OQ);
+      const __m512d a = _mm512_sub_pd(one, _mm512_mul_pd(u, u));
+      const __m512d w = _mm512_mul_pd(a, a);
+      sw = _mm512_mask_add_pd(sw, in, sw, w);
+      swd = _mm512_mask_add_pd(swd, in, swd, _mm512_mul_pd(w, d));
+    }
+    alignas(64) double s1[8], s2[8];
+    _mm512_store_pd(s1, sw);
+    _mm512_store_pd(s2, swd);
+    for (int l = 0; l < 8; ++l)
+      if (s1[l] > 0.0) t[l] += s2[l] / s1[l];
+  }
+  for (int l = 0; l < 8; ++l) out[l] = static_cast<float>(t[l]);
+}
+
 bool have_avx() {
   static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
+}
+
+bool have_avx512() {
+  static const bool yes = __builtin_cpu_supports("avx512f");
   return yes;
 }
 
 }  // namespace
 
 int mean_group_size() { return have_avx() ? 4 : 2; }
+
+bool interleaved_means() { return have_avx512() && icommands(12, 1) == 2; }
+
+void mean_of_sorted8(const float* v, int n, float* out) {
+  float median[8], dmad[8];
+  bool passes[8];
+  for (int l = 0; l < 8; ++l) {
+    passes[l] = n > 1 && biweight_start<8>(v + l, n, median[l], dmad[l]);
+    if (n == 1) median[l] = v[l];
+    if (!passes[l]) dmad[l] = 1.0f;  // a harmless divisor; the lane's result is its median
+  }
+  biweight_passes8(v, n, median, dmad, out);
+  for (int l = 0; l < 8; ++l)
+    if (!passes[l]) out[l] = median[l];
+}
 
 void mean_of_sorted_group(const float* const* v, int count, int n, const MeanScratch& ms, float* out) {
   if (count == 4 && have_avx() && n > 1 && icommands(12, 1) == 2) {

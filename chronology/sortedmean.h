@@ -40,6 +40,15 @@ void mean_of_sorted2(const float* a, const float* b, int n, const MeanScratch& m
 // (4 with AVX, else 2).
 int mean_group_size();
 
+// True when mean_of_sorted8 may be used: the biweight, on a processor with
+// AVX-512F.
+bool interleaved_means();
+
+// out[l] = mean_of_sorted of sample l for the eight ascending samples of n
+// values stored interleaved (value i of sample l at v[8 i + l]), bit for bit,
+// all eight side by side. Only where interleaved_means() is true.
+void mean_of_sorted8(const float* v, int n, float* out);
+
 // out[l] = mean_of_sorted(v[l], n) for l = 0..count-1 (count at most 4), bit
 // for bit, up to mean_group_size() of them side by side.
 void mean_of_sorted_group(const float* const* v, int count, int n, const MeanScratch& ms, float* out);

@@ -75,8 +75,20 @@ struct Component {
   }
 };
 
+// True when the fused quotient of quotient8 equals s/m for every seed value.
+bool fused_quotient_exact(std::uint32_t m) {
+  const float fm = static_cast<float>(m), y = 1.0f / fm;
+  for (std::uint32_t s = 0; s < m; ++s) {
+    const float fs = static_cast<float>(s);
+    const float q = fs * y;
+    if (std::fma(std::fma(-q, fm, fs), y, q) != fs / fm) return false;
+  }
+  return true;
+}
+
 struct Generator {
   Component c1{mul1, mod1}, c2{mul2, mod2}, c3{mul3, mod3};
+  bool fused_exact = fused_quotient_exact(mod1) && fused_quotient_exact(mod2) && fused_quotient_exact(mod3);
 };
 
 const Generator& generator() {
@@ -87,7 +99,7 @@ const Generator& generator() {
 // a * A mod m in every lane (a below m, A below m, m below 2^15, so a A
 // fits): the quotient estimated in single precision is off by at most one,
 // which the two corrections take back.
-__attribute__((target("avx2"))) inline __m256i mulmod8(__m256i a, __m256i mult, __m256i m, __m256 inverse,
+__attribute__((target("avx2,fma"))) inline __m256i mulmod8(__m256i a, __m256i mult, __m256i m, __m256 inverse,
                                                        __m256i m_less_1) {
   const __m256i x = _mm256_mullo_epi32(a, mult);
   const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inverse));
@@ -97,14 +109,26 @@ __attribute__((target("avx2"))) inline __m256i mulmod8(__m256i a, __m256i mult, 
   return r;
 }
 
-// draw_indices with eight consecutive states in the eight lanes of AVX2
-// registers: the same integer states, the same single-precision quotients
-// (a division per term, as in `random`), sums and truncations.
-__attribute__((target("avx2"))) void draw_indices8(RandSeeds& seeds, int count, int k, int* out) {
+// s/m rounded to single precision, for seed values s (0 <= s < m) in every
+// lane, from y = 1/m rounded: q = s y, corrected once by the fused remainder,
+// q + (s - q m) y. For the three moduli this equals the quotient for every
+// seed value (the Generator checks all of them when it is built and keeps
+// to the divider otherwise).
+__attribute__((target("avx2,fma"))) inline __m256 quotient8(__m256 s, __m256 m, __m256 y) {
+  const __m256 q = _mm256_mul_ps(s, y);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, m, s), y, q);
+}
+
+// draw_indices for a count that is a multiple of 32: 32 consecutive states
+// in four AVX2 registers of eight lanes (each state steps 32 on at a time),
+// so that the four chains of modular steps overlap. The same integer states,
+// the same single-precision quotients, sums and truncations as `random`.
+__attribute__((target("avx2,fma"))) void draw_indices32(RandSeeds& seeds, int count, int k, int* out) {
+  constexpr int V = 4;  // registers per component
   std::uint32_t a = static_cast<std::uint32_t>(seeds.s1), b = static_cast<std::uint32_t>(seeds.s2),
                 c = static_cast<std::uint32_t>(seeds.s3);
-  alignas(32) std::int32_t sa[8], sb[8], sc[8];
-  for (int l = 0; l < 8; ++l) {
+  alignas(32) std::int32_t sa[8 * V], sb[8 * V], sc[8 * V];
+  for (int l = 0; l < 8 * V; ++l) {
     a = mul1 * a % mod1;
     b = mul2 * b % mod2;
     c = mul3 * c % mod3;
@@ -112,46 +136,53 @@ __attribute__((target("avx2"))) void draw_indices8(RandSeeds& seeds, int count, 
     sb[l] = static_cast<std::int32_t>(b);
     sc[l] = static_cast<std::int32_t>(c);
   }
-  __m256i va = _mm256_load_si256(reinterpret_cast<const __m256i*>(sa));
-  __m256i vb = _mm256_load_si256(reinterpret_cast<const __m256i*>(sb));
-  __m256i vc = _mm256_load_si256(reinterpret_cast<const __m256i*>(sc));
+  __m256i va[V], vb[V], vc[V];
+  for (int v = 0; v < V; ++v) {
+    va[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(sa + 8 * v));
+    vb[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(sb + 8 * v));
+    vc[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(sc + 8 * v));
+  }
   const __m256i m1 = _mm256_set1_epi32(mod1), m2 = _mm256_set1_epi32(mod2), m3 = _mm256_set1_epi32(mod3);
-  const __m256i j1 = _mm256_set1_epi32(static_cast<int>(power_of(mul1, 8, mod1)));
-  const __m256i j2 = _mm256_set1_epi32(static_cast<int>(power_of(mul2, 8, mod2)));
-  const __m256i j3 = _mm256_set1_epi32(static_cast<int>(power_of(mul3, 8, mod3)));
+  const __m256i j1 = _mm256_set1_epi32(static_cast<int>(power_of(mul1, 8 * V, mod1)));
+  const __m256i j2 = _mm256_set1_epi32(static_cast<int>(power_of(mul2, 8 * V, mod2)));
+  const __m256i j3 = _mm256_set1_epi32(static_cast<int>(power_of(mul3, 8 * V, mod3)));
   const __m256i l1 = _mm256_set1_epi32(mod1 - 1), l2 = _mm256_set1_epi32(mod2 - 1), l3 = _mm256_set1_epi32(mod3 - 1);
   const __m256 f1 = _mm256_set1_ps(static_cast<float>(mod1)), f2 = _mm256_set1_ps(static_cast<float>(mod2)),
                f3 = _mm256_set1_ps(static_cast<float>(mod3));
+  // 1/m rounded: the quotient's first estimate, and the mod steps' estimate.
   const __m256 i1 = _mm256_set1_ps(1.0f / static_cast<float>(mod1)),
                i2 = _mm256_set1_ps(1.0f / static_cast<float>(mod2)),
                i3 = _mm256_set1_ps(1.0f / static_cast<float>(mod3));
   const __m256 fk = _mm256_set1_ps(static_cast<float>(k));
   const __m256i last = _mm256_set1_epi32(k - 1);
-  int j = 0;
-  for (;;) {
-    const __m256 q1 = _mm256_div_ps(_mm256_cvtepi32_ps(va), f1);
-    const __m256 q2 = _mm256_div_ps(_mm256_cvtepi32_ps(vb), f2);
-    const __m256 q3 = _mm256_div_ps(_mm256_cvtepi32_ps(vc), f3);
-    const __m256 r = _mm256_add_ps(_mm256_add_ps(q2, q1), q3);
-    const __m256 u = _mm256_sub_ps(r, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(r)));
-    const __m256i idx = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fk, u)), last);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), idx);
-    j += 8;
-    if (j + 8 > count) break;
-    va = mulmod8(va, j1, m1, i1, l1);
-    vb = mulmod8(vb, j2, m2, i2, l2);
-    vc = mulmod8(vc, j3, m3, i3, l3);
+  for (int j = 0;;) {
+    for (int v = 0; v < V; ++v) {
+      const __m256 q1 = quotient8(_mm256_cvtepi32_ps(va[v]), f1, i1);
+      const __m256 q2 = quotient8(_mm256_cvtepi32_ps(vb[v]), f2, i2);
+      const __m256 q3 = quotient8(_mm256_cvtepi32_ps(vc[v]), f3, i3);
+      const __m256 r = _mm256_add_ps(_mm256_add_ps(q2, q1), q3);
+      const __m256 u = _mm256_sub_ps(r, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(r)));
+      const __m256i idx = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fk, u)), last);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + 8 * v), idx);
+    }
+    j += 8 * V;
+    if (j + 8 * V > count) break;
+    for (int v = 0; v < V; ++v) {
+      va[v] = mulmod8(va[v], j1, m1, i1, l1);
+      vb[v] = mulmod8(vb[v], j2, m2, i2, l2);
+      vc[v] = mulmod8(vc[v], j3, m3, i3, l3);
+    }
   }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(sa), va);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(sb), vb);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(sc), vc);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sa), va[V - 1]);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sb), vb[V - 1]);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sc), vc[V - 1]);
   seeds.s1 = sa[7];
   seeds.s2 = sb[7];
   seeds.s3 = sc[7];
 }
 
 bool have_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
+  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && generator().fused_exact;
   return yes;
 }
 
@@ -175,9 +206,9 @@ void draw_indices(RandSeeds& seeds, int count, int k, int* out) {
   std::uint32_t a = static_cast<std::uint32_t>(seeds.s1), b = static_cast<std::uint32_t>(seeds.s2),
                 c = static_cast<std::uint32_t>(seeds.s3);
   int j = 0;
-  if (count >= 8 && have_avx2()) {
-    j = count - count % 8;
-    draw_indices8(seeds, j, k, out);
+  if (count >= 32 && have_avx2()) {
+    j = count - count % 32;
+    draw_indices32(seeds, j, k, out);
     a = static_cast<std::uint32_t>(seeds.s1);
     b = static_cast<std::uint32_t>(seeds.s2);
     c = static_cast<std::uint32_t>(seeds.s3);

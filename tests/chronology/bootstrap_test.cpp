@@ -256,6 +256,14 @@ TEST(SortedMean, GroupsEqualSingleMeans) {
       mean_of_sorted2(p[0], p[1], n, ms, a, b);
       ASSERT_EQ(a, mean_of_sorted(p[0], n));
       ASSERT_EQ(b, mean_of_sorted(p[1], n));
+      if (interleaved_means()) {  // eight interleaved: lanes 0-3 and 4-7 the same samples
+        std::vector<float> inter(8 * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+          for (int l = 0; l < 8; ++l) inter[8 * static_cast<std::size_t>(i) + l] = p[l % 4][i];
+        float out[8];
+        mean_of_sorted8(inter.data(), n, out);
+        for (int l = 0; l < 8; ++l) ASSERT_EQ(out[l], mean_of_sorted(p[l % 4], n)) << "n " << n << " lane " << l;
+      }
     }
   }
 }

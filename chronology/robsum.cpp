@@ -33,6 +33,16 @@ struct BuildState {
   std::vector<RandSeeds> seeds;        // generator state at each year's first draw
   std::vector<float> boot_lo, boot_hi; // each year's limits
   std::vector<char> boot_ok;           // the year's interval could be formed
+  // Each year's biwgt results, formed before the year loop.
+  struct YearMean {
+    float mean = 0, scale = 0, se = 0, eff = 0;
+    int iter = 0;
+  };
+  std::vector<YearMean> means;
+  // The year's biwgt call runs again in the loop: it leaves values in the
+  // work arrays that no later year overwrites (more values than any later
+  // year).
+  std::vector<char> call_again;
   BuildState() {
     gain.reserve(maxlen);
     loss.reserve(maxlen);
@@ -43,6 +53,8 @@ struct BuildState {
     boot_lo.resize(maxlen);
     boot_hi.resize(maxlen);
     boot_ok.resize(maxlen);
+    means.resize(maxlen);
+    call_again.resize(maxlen);
   }
 };
 
@@ -78,30 +90,37 @@ std::string heading_text(int opt, char kind) {
   return s + "chronology";
 }
 
-// The bootstrap limits of years 1..n into st.boot_lo/boot_hi/boot_ok. The
-// generator is the only thing that ties the years together, and a year of k
-// values draws exactly draws_for(k) uniforms, so every year's starting seeds
-// follow from the build's start by skipping ahead; the years then run on
-// `workers` threads with results identical to one pass in year order. The
-// shared seeds are left where that pass would leave them.
-void bootstrap_years(BuildState& st, int n, int nc, int workers) {
+// Before the year loop, on `workers` threads: each year's biwgt results into
+// st.means and, with limits on, its bootstrap limits into
+// st.boot_lo/boot_hi/boot_ok. The generator is the only thing that ties the
+// years together, and a year of k values draws exactly draws_for(k)
+// uniforms, so every year's starting seeds follow from the build's start by
+// skipping ahead; the results are identical to one pass in year order, and
+// the shared seeds are left where that pass would leave them.
+void year_means(BuildState& st, int n, int nc, bool limits_on, int workers) {
   std::fill(st.count.begin(), st.count.begin() + n, 0);
   for (int j = 1; j <= nc; ++j) {
     const float* col = tsi1.column(j);
     for (int i = 0; i < n; ++i) st.count[i] += col[i] != missing ? 1 : 0;
   }
+  int later = 0;  // the most values of any later year
+  for (int i = n - 1; i >= 0; --i) {
+    st.call_again[i] = st.count[i] > later ? 1 : 0;
+    later = std::max(later, st.count[i]);
+  }
   const RandSeeds start = tobrik::rand;
   std::int64_t drawn = 0;
   for (int i = 0; i < n; ++i) {
     st.seeds[i] = random_skip(start, drawn);
-    drawn += draws_for(st.count[i]);
+    if (limits_on) drawn += draws_for(st.count[i]);
   }
   std::vector<YearScratch>& scratch = year_scratch(workers);
   parallel_for(n, workers, [&](int i, int w) {
     st.boot_ok[i] = 0;
     st.boot_lo[i] = st.boot_hi[i] = 0.0f;
+    st.means[i] = BuildState::YearMean{};
     const int k = st.count[i];
-    if (k < 6) return;
+    if (k < 1) return;
     YearScratch& ys = scratch[static_cast<std::size_t>(w)];
     int m = 0;
     for (int j = 1; j <= nc; ++j) {
@@ -109,11 +128,11 @@ void bootstrap_years(BuildState& st, int n, int nc, int workers) {
       if (v != missing) ys.sample[m++] = v;
     }
     std::copy(ys.sample.begin(), ys.sample.begin() + k, ys.sorted.begin());
-    float mean = 0, scale = 0, se = 0, eff = 0;
-    int iter = 0;
-    biwgt(ys.sorted.data(), ys.work.data(), tuning, k, mean, scale, se, eff, iter, ys.wts.data());
+    BuildState::YearMean& ym = st.means[i];
+    biwgt(ys.sorted.data(), ys.work.data(), tuning, k, ym.mean, ym.scale, ym.se, ym.eff, ym.iter, ys.wts.data());
+    if (!limits_on || k < 6) return;
     RandSeeds seeds = st.seeds[i];
-    st.boot_ok[i] = bootstrap_year(ys.sample.data(), k, mean, st.boot_lo[i], st.boot_hi[i], seeds, ys.boot) ? 1 : 0;
+    st.boot_ok[i] = bootstrap_year(ys.sample.data(), k, ym.mean, st.boot_lo[i], st.boot_hi[i], seeds, ys.boot) ? 1 : 0;
   });
   tobrik::rand = random_skip(start, drawn);
 }
@@ -152,7 +171,9 @@ void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2
   const bool weights_on = weights_pass_active();
   if (weights_on) weights_begin(n, nc);
 
-  if (limits_on) bootstrap_years(st, n, nc, worker_count(workers));
+  // With the weights pass every year's biwgt weights are needed in the loop.
+  const bool ahead = !weights_on;
+  if (ahead || limits_on) year_means(st, n, nc, limits_on, worker_count(workers));
 
   const int step = progress_step(n);
   for (int i = 1; i <= n; ++i) {
@@ -180,7 +201,12 @@ void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2
     if (k > 0) {
       seg[i - 1] = static_cast<float>(seg_sum) / static_cast<float>(k);
       age[i - 1] = static_cast<float>(age_sum) / static_cast<float>(k);
-      biwgt(w3, w4, tuning, k, mean, scale, se, eff, iter, st.wts.data());
+      if (ahead && !st.call_again[i - 1]) {
+        const BuildState::YearMean& ym = st.means[i - 1];
+        mean = ym.mean, scale = ym.scale, se = ym.se, eff = ym.eff, iter = ym.iter;
+      } else {
+        biwgt(w3, w4, tuning, k, mean, scale, se, eff, iter, st.wts.data());
+      }
       if (limits_on) {
         if (k < 6) {
           lo[i - 1] = hi[i - 1] = mean;

@@ -35,6 +35,7 @@ void fill_store(int nc, int years) {
 void BM_BiweightChronologyWithLimits(benchmark::State& state) {
   const int nc = static_cast<int>(state.range(0));
   const int years = static_cast<int>(state.range(1));
+  const int workers = static_cast<int>(state.range(2));  // 0: every hardware thread
   fill_store(nc, years);
   icommands.clear();
   icommands(12, 1) = 2;
@@ -50,15 +51,18 @@ void BM_BiweightChronologyWithLimits(benchmark::State& state) {
       w1(10032), w2(5000), w3(5008), w4(10000);
   for (auto _ : state) {
     robsum(depth.data(), seg.data(), age.data(), crn.data(), w1.data(), w2.data(), spread.data(), w3.data(),
-           w4.data(), 1.0f, 0.3f, 's', err.data(), lo.data(), hi.data());
+           w4.data(), 1.0f, 0.3f, 's', err.data(), lo.data(), hi.data(), workers);
     benchmark::DoNotOptimize(lo.data());
   }
   con().set_streams(nullptr, nullptr);
   channels().close(logunits.luout, false);
 }
 
-BENCHMARK(BM_BiweightChronologyWithLimits)->Args({1500, 50})->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_BiweightChronologyWithLimits)->Args({1500, 5000})->Unit(benchmark::kSecond)->Iterations(1);
+// Arguments: series, years, worker threads.
+BENCHMARK(BM_BiweightChronologyWithLimits)->Args({1500, 50, 1})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BiweightChronologyWithLimits)->Args({1500, 50, 16})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BiweightChronologyWithLimits)->Args({1500, 5000, 1})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BiweightChronologyWithLimits)->Args({1500, 5000, 16})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

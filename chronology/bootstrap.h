@@ -8,6 +8,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <vector>
+
+#include "blocks.h"
 
 namespace tobrik {
 
@@ -24,6 +28,14 @@ using Limits8 = std::array<float, 8>;
 // result the fractional part of (s2/30307 + s1/30269) + s3/30323, all in
 // single precision. The argument is not read.
 float random(float dummy = 0.0f);
+
+// The same generator on seeds of the caller's own (one stream per thread).
+float random(RandSeeds& seeds);
+
+// The seeds after `steps` further draws of the generator, without drawing
+// them: each component is multiplied by its multiplier to the power `steps`
+// modulo its modulus.
+RandSeeds random_skip(RandSeeds seeds, std::int64_t steps);
 
 // update: copies the values of x(1..n) that are not the jackknife mark into
 // y in order; m receives their number.
@@ -76,8 +88,39 @@ void mccon(float* x, float* w, float* u, int n, float level, float estimate, Lim
 // without limits, and the result is false. Needs k >= 6.
 bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi);
 
+// Working storage of one bootstrap at a time; one per thread.
+struct BootScratch {
+  std::vector<float> sorted = std::vector<float>(maxser);  // the year's sample, ascending
+  std::vector<int> rank = std::vector<int>(maxser);        // sorted position of each series' value
+  std::vector<int> order = std::vector<int>(maxser);
+  std::vector<int> counts = std::vector<int>(maxser);      // draws per sorted position
+  std::vector<float> drawn = std::vector<float>(maxser);    // one resample
+  // Up to four resamples or leave-one-out samples whose means are formed
+  // side by side (4 spare values each), or eight interleaved.
+  std::array<std::vector<float>, 4> group = {std::vector<float>(maxser + 4), std::vector<float>(maxser + 4),
+                                             std::vector<float>(maxser + 4), std::vector<float>(maxser + 4)};
+  std::vector<float> interleaved = std::vector<float>(8 * (maxser + 4));
+  std::vector<int> index = std::vector<int>(maxser);       // the draws of one resample
+  std::vector<float> x = std::vector<float>(maxser);       // the sample handed to mccon
+  std::vector<float> w = std::vector<float>(maxser);
+  std::vector<float> u = std::vector<float>(maxser);
+  std::vector<float> copy = std::vector<float>(maxser);    // mean scratch
+  std::vector<float> work = std::vector<float>(maxser);
+  std::vector<float> wts = std::vector<float>(maxser);
+  std::vector<float> reps = std::vector<float>(1000);
+};
+
+// bootstrap_year on the caller's seeds (advanced by nboot_for(k) k draws, as
+// the shared ones would be) and scratch; the result is the same bit for bit.
+bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi, RandSeeds& seeds,
+                    BootScratch& scratch);
+
 // Replicates drawn for a year of k values: 700 for 6 values, 1000 for more,
 // 0 (no bootstrap) for 5 or fewer.
 inline int nboot_for(int k) { return k < 6 ? 0 : (k == 6 ? 700 : 1000); }
+
+// The uniforms the bootstrap of a year of k values draws: nboot_for(k) k,
+// whatever the values (no draw is rejected, nothing ends early).
+inline std::int64_t draws_for(int k) { return static_cast<std::int64_t>(nboot_for(k)) * k; }
 
 }  // namespace tobrik

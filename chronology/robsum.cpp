@@ -12,6 +12,7 @@
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/parallel.h"
 #include "series/correlation.h"
 
 namespace tobrik {
@@ -27,13 +28,50 @@ struct BuildState {
   std::vector<char> has_limits;        // the year got bootstrap limits
   std::vector<float> wts = std::vector<float>(maxser);
   std::vector<int> series = std::vector<int>(maxser);
+  // The bootstrap, run for all years before the year loop.
+  std::vector<int> count;              // values per year
+  std::vector<RandSeeds> seeds;        // generator state at each year's first draw
+  std::vector<float> boot_lo, boot_hi; // each year's limits
+  std::vector<char> boot_ok;           // the year's interval could be formed
+  // Each year's biwgt results, formed before the year loop.
+  struct YearMean {
+    float mean = 0, scale = 0, se = 0, eff = 0;
+    int iter = 0;
+  };
+  std::vector<YearMean> means;
+  // The year's biwgt call runs again in the loop: it leaves values in the
+  // work arrays that no later year overwrites (more values than any later
+  // year).
+  std::vector<char> call_again;
   BuildState() {
     gain.reserve(maxlen);
     loss.reserve(maxlen);
     kept.resize(maxlen);
     has_limits.resize(maxlen);
+    count.resize(maxlen);
+    seeds.resize(maxlen);
+    boot_lo.resize(maxlen);
+    boot_hi.resize(maxlen);
+    boot_ok.resize(maxlen);
+    means.resize(maxlen);
+    call_again.resize(maxlen);
   }
 };
+
+// Working storage of one bootstrap worker.
+struct YearScratch {
+  std::vector<float> sample = std::vector<float>(maxser);  // the year's values in series order
+  std::vector<float> sorted = std::vector<float>(maxser);  // biwgt's copy
+  std::vector<float> work = std::vector<float>(maxser);
+  std::vector<float> wts = std::vector<float>(maxser);
+  BootScratch boot;
+};
+
+std::vector<YearScratch>& year_scratch(int workers) {
+  static std::vector<YearScratch> s;
+  if (static_cast<int>(s.size()) < workers) s.resize(static_cast<std::size_t>(workers));
+  return s;
+}
 
 BuildState& build_state() {
   static BuildState s;
@@ -52,13 +90,60 @@ std::string heading_text(int opt, char kind) {
   return s + "chronology";
 }
 
+// Before the year loop, on `workers` threads: each year's biwgt results into
+// st.means and, with limits on, its bootstrap limits into
+// st.boot_lo/boot_hi/boot_ok. The generator is the only thing that ties the
+// years together, and a year of k values draws exactly draws_for(k)
+// uniforms, so every year's starting seeds follow from the build's start by
+// skipping ahead; the results are identical to one pass in year order, and
+// the shared seeds are left where that pass would leave them.
+void year_means(BuildState& st, int n, int nc, bool limits_on, int workers) {
+  std::fill(st.count.begin(), st.count.begin() + n, 0);
+  for (int j = 1; j <= nc; ++j) {
+    const float* col = tsi1.column(j);
+    for (int i = 0; i < n; ++i) st.count[i] += col[i] != missing ? 1 : 0;
+  }
+  int later = 0;  // the most values of any later year
+  for (int i = n - 1; i >= 0; --i) {
+    st.call_again[i] = st.count[i] > later ? 1 : 0;
+    later = std::max(later, st.count[i]);
+  }
+  const RandSeeds start = tobrik::rand;
+  std::int64_t drawn = 0;
+  for (int i = 0; i < n; ++i) {
+    st.seeds[i] = random_skip(start, drawn);
+    if (limits_on) drawn += draws_for(st.count[i]);
+  }
+  std::vector<YearScratch>& scratch = year_scratch(workers);
+  parallel_for(n, workers, [&](int i, int w) {
+    st.boot_ok[i] = 0;
+    st.boot_lo[i] = st.boot_hi[i] = 0.0f;
+    st.means[i] = BuildState::YearMean{};
+    const int k = st.count[i];
+    if (k < 1) return;
+    YearScratch& ys = scratch[static_cast<std::size_t>(w)];
+    int m = 0;
+    for (int j = 1; j <= nc; ++j) {
+      const float v = tsi1.x(i + 1, j);
+      if (v != missing) ys.sample[m++] = v;
+    }
+    std::copy(ys.sample.begin(), ys.sample.begin() + k, ys.sorted.begin());
+    BuildState::YearMean& ym = st.means[i];
+    biwgt(ys.sorted.data(), ys.work.data(), tuning, k, ym.mean, ym.scale, ym.se, ym.eff, ym.iter, ys.wts.data());
+    if (!limits_on || k < 6) return;
+    RandSeeds seeds = st.seeds[i];
+    st.boot_ok[i] = bootstrap_year(ys.sample.data(), k, ym.mean, st.boot_lo[i], st.boot_hi[i], seeds, ys.boot) ? 1 : 0;
+  });
+  tobrik::rand = random_skip(start, drawn);
+}
+
 // Years shown in the console progress: every multiple of this step.
 int progress_step(int n) { return n <= 100 ? 10 : (n <= 1000 ? 100 : (n <= 2000 ? 200 : 500)); }
 
 }  // namespace
 
 void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2, float* spread, float* w3,
-            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi) {
+            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi, int workers) {
   (void)w2;  // the replicate means live in the bootstrap's own storage
   tobrik::rand.reset();
   const int opt = icommands(12, 1);
@@ -86,6 +171,10 @@ void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2
   const bool weights_on = weights_pass_active();
   if (weights_on) weights_begin(n, nc);
 
+  // With the weights pass every year's biwgt weights are needed in the loop.
+  const bool ahead = !weights_on;
+  if (ahead || limits_on) year_means(st, n, nc, limits_on, worker_count(workers));
+
   const int step = progress_step(n);
   for (int i = 1; i <= n; ++i) {
     const int year = first + i - 1;
@@ -112,13 +201,20 @@ void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2
     if (k > 0) {
       seg[i - 1] = static_cast<float>(seg_sum) / static_cast<float>(k);
       age[i - 1] = static_cast<float>(age_sum) / static_cast<float>(k);
-      biwgt(w3, w4, tuning, k, mean, scale, se, eff, iter, st.wts.data());
+      if (ahead && !st.call_again[i - 1]) {
+        const BuildState::YearMean& ym = st.means[i - 1];
+        mean = ym.mean, scale = ym.scale, se = ym.se, eff = ym.eff, iter = ym.iter;
+      } else {
+        biwgt(w3, w4, tuning, k, mean, scale, se, eff, iter, st.wts.data());
+      }
       if (limits_on) {
         if (k < 6) {
           lo[i - 1] = hi[i - 1] = mean;
           st.has_limits[i - 1] = 1;
         } else {
-          st.has_limits[i - 1] = bootstrap_year(w1, k, mean, lo[i - 1], hi[i - 1]) ? 1 : 0;
+          lo[i - 1] = st.boot_lo[i - 1];
+          hi[i - 1] = st.boot_hi[i - 1];
+          st.has_limits[i - 1] = st.boot_ok[i - 1];
         }
       }
       maxn = std::max(maxn, k);

@@ -24,9 +24,11 @@ namespace tobrik {
 // bar scale of the year table, rbar the weighting of the rbar-weighted
 // stabilization, kind the texts ('n' raw, 's' standard, 'r' residual, 'b'
 // age-aligned). The seeds of the bootstrap generator are reset at entry.
+// The bootstrap years run on `workers` threads (0: every hardware thread);
+// no result depends on that number.
 // Writes its heading and progress to the console, its tables to luout and,
 // for the biweight mean, the weights file and page.
 void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2, float* spread, float* w3,
-            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi);
+            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi, int workers = 0);
 
 }  // namespace tobrik

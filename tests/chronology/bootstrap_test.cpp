@@ -206,5 +206,67 @@ TEST(SortedMean, EqualsBiwgtBitForBit) {
   }
 }
 
+// Skipping ahead lands where that many draws land, far into the stream too.
+TEST(Random, SkipAheadEqualsDrawing) {
+  RandSeeds drawn;
+  std::int64_t done = 0;
+  for (std::int64_t steps : {0, 1, 2, 3, 4, 5, 999, 30268, 30269, 123457}) {
+    while (done < steps) {
+      random(drawn);
+      ++done;
+    }
+    const RandSeeds skipped = random_skip(RandSeeds{}, steps);
+    EXPECT_EQ(skipped.s1, drawn.s1) << steps;
+    EXPECT_EQ(skipped.s2, drawn.s2) << steps;
+    EXPECT_EQ(skipped.s3, drawn.s3) << steps;
+  }
+  // Composition: 7.5e9 draws (a full-size build) in two hops or one.
+  const RandSeeds one = random_skip(RandSeeds{}, 7500000000LL);
+  const RandSeeds two = random_skip(random_skip(RandSeeds{}, 2500000001LL), 4999999999LL);
+  EXPECT_EQ(one.s1, two.s1);
+  EXPECT_EQ(one.s2, two.s2);
+  EXPECT_EQ(one.s3, two.s3);
+}
+
+// Means formed side by side (two or four lanes) equal one at a time, bit for
+// bit, for every group size, with fallbacks to the median in some lanes.
+TEST(SortedMean, GroupsEqualSingleMeans) {
+  std::mt19937 g(77);
+  std::uniform_real_distribution<float> d(0.2f, 2.7f);
+  std::vector<float> copy(2000), work(2000), wts(2000);
+  const MeanScratch ms{copy.data(), work.data(), wts.data()};
+  for (int mode : {2, 1, -50}) {
+    MeanOption m(mode);
+    for (int trial = 0; trial < 300; ++trial) {
+      const int n = 1 + static_cast<int>(g() % 200);
+      std::vector<std::vector<float>> v(4, std::vector<float>(n));
+      for (int l = 0; l < 4; ++l) {
+        for (auto& x : v[l]) x = d(g);
+        if ((trial + l) % 7 == 0) std::fill(v[l].begin(), v[l].end(), 0.5f);  // MAD 0: the median
+        std::sort(v[l].begin(), v[l].end());
+      }
+      const float* p[4] = {v[0].data(), v[1].data(), v[2].data(), v[3].data()};
+      for (int count = 1; count <= 4; ++count) {
+        float out[4];
+        mean_of_sorted_group(p, count, n, ms, out);
+        for (int l = 0; l < count; ++l)
+          ASSERT_EQ(out[l], mean_of_sorted(p[l], n)) << "mode " << mode << " n " << n << " lane " << l;
+      }
+      float a = 0, b = 0;
+      mean_of_sorted2(p[0], p[1], n, ms, a, b);
+      ASSERT_EQ(a, mean_of_sorted(p[0], n));
+      ASSERT_EQ(b, mean_of_sorted(p[1], n));
+      if (interleaved_means()) {  // eight interleaved: lanes 0-3 and 4-7 the same samples
+        std::vector<float> inter(8 * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+          for (int l = 0; l < 8; ++l) inter[8 * static_cast<std::size_t>(i) + l] = p[l % 4][i];
+        float out[8];
+        mean_of_sorted8(inter.data(), n, out);
+        for (int l = 0; l < 8; ++l) ASSERT_EQ(out[l], mean_of_sorted(p[l % 4], n)) << "n " << n << " lane " << l;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tobrik

@@ -76,9 +76,9 @@ struct Build {
     store(by, first_year);
   }
 
-  void run(char kind, float maxmean = 1.0f, float rbar = 0.3f) {
+  void run(char kind, float maxmean = 1.0f, float rbar = 0.3f, int workers = 0) {
     robsum(depth.data(), seg.data(), age.data(), crn.data(), w1.data(), w2.data(), spread.data(), w3.data(),
-           w4.data(), maxmean, rbar, kind, err.data(), lo.data(), hi.data());
+           w4.data(), maxmean, rbar, kind, err.data(), lo.data(), hi.data(), workers);
   }
 
   std::vector<std::string> report() {

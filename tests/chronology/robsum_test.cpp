@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "chronology/bootstrap.h"
+#include "series/correlation.h"
 #include "robsum_fixture.h"
 
 namespace tobrik {
@@ -124,6 +127,108 @@ TEST(Robsum, TwoBuildsOfTheSameDataGiveIdenticalLimits) {
       EXPECT_EQ(lo, lo1);
       EXPECT_EQ(hi, hi1);
     }
+  }
+}
+
+// The bootstrap years run in parallel from skipped-ahead seeds. Reference:
+// the documented procedure done plainly, year by year in one stream: draw
+// with random(), biwgt of every resample and of every leave-one-out sample,
+// the acceleration, then monte. A robsum build must give exactly those
+// limits with one worker and with many, the same chronology and errors, and
+// leave the seeds where the plain pass leaves them.
+TEST(Robsum, ParallelBootstrapEqualsThePlainYearByYearProcedure) {
+  // 40 series with varying spans over 300 years: depths from 0 to 40,
+  // including years of 1 to 5 values, of exactly 6, and one without values.
+  std::mt19937 g(4242);
+  std::uniform_real_distribution<float> val(0.3f, 1.9f);
+  const int nser = 40, nyears = 300;
+  std::vector<std::vector<float>> by(nser, std::vector<float>(nyears, missing));
+  for (int j = 0; j < nser; ++j) {
+    const int a = j < 6 ? 0 : static_cast<int>(g() % 200);
+    const int b = j < 6 ? 12 : std::min(nyears - 1, a + 20 + static_cast<int>(g() % 250));
+    for (int i = a; i <= b; ++i) by[j][i] = j % 9 == 0 ? 0.25f * static_cast<float>(g() % 7) + 0.5f : val(g);
+  }
+  for (int j = 0; j < nser; ++j) {
+    by[j][13] = missing;                               // a year without values
+    by[j][150] = j >= 6 && j < 12 ? val(g) : missing;  // one of exactly 6
+    if (j >= 3) by[j][5] = missing;                    // one of 3
+  }
+  for (int mean : {2, 1, -50}) {
+    SCOPED_TRACE(mean);
+    std::vector<float> crn, err, lo, hi;
+    RandSeeds end{};
+    for (int workers : {1, 7}) {
+      Build b(mean, true);
+      b.store(by, 1700);
+      b.run('s', 1.0f, 0.3f, workers);
+      const std::vector<float> c(b.crn.begin(), b.crn.begin() + nyears), e(b.err.begin(), b.err.begin() + nyears),
+          l(b.lo.begin(), b.lo.begin() + nyears), h(b.hi.begin(), b.hi.begin() + nyears);
+      if (workers == 1) {
+        crn = c, err = e, lo = l, hi = h;
+        end = tobrik::rand;
+      } else {
+        EXPECT_EQ(c, crn);
+        EXPECT_EQ(e, err);
+        EXPECT_EQ(l, lo);
+        EXPECT_EQ(h, hi);
+        EXPECT_EQ(tobrik::rand.s1, end.s1);
+        EXPECT_EQ(tobrik::rand.s2, end.s2);
+        EXPECT_EQ(tobrik::rand.s3, end.s3);
+      }
+    }
+
+    // The plain procedure.
+    icommands(12, 1) = mean;
+    tobrik::rand.reset();
+    std::vector<float> work(nser), wts(nser), one(nser), reps(1000);
+    auto location = [&](std::vector<float> v) {
+      float loc = 0, scale = 0, se = 0, eff = 0;
+      int iter = 0;
+      biwgt(v.data(), work.data(), 7.5f, static_cast<int>(v.size()), loc, scale, se, eff, iter, wts.data());
+      return loc;
+    };
+    int with_limits = 0, seven_or_more = 0;
+    for (int i = 0; i < nyears; ++i) {
+      std::vector<float> sample;
+      for (int j = 0; j < nser; ++j)
+        if (by[j][i] != missing) sample.push_back(by[j][i]);
+      const int k = static_cast<int>(sample.size());
+      if (k < 6) continue;
+      seven_or_more += k > 6 ? 1 : 0;
+      const float est = location(sample);
+      const int nboot = k == 6 ? 700 : 1000;
+      for (int r = 0; r < nboot; ++r) {
+        std::vector<float> drawn(k);
+        for (auto& x : drawn) x = sample[std::min(static_cast<int>(static_cast<float>(k) * random()), k - 1)];
+        reps[r] = location(drawn);
+      }
+      float s2 = 0, s3 = 0;
+      for (int left = 0; left < k; ++left) {
+        std::vector<float> rest = sample;
+        rest.erase(rest.begin() + left);
+        const float u = static_cast<float>(k - 1) * (est - location(rest));
+        s2 += u * u;
+        s3 += u * u * u;
+      }
+      const float denom = 6.0f * std::pow(s2, 1.5f);
+      const float acc = denom > 0.0f && std::isfinite(s3 / denom) ? s3 / denom : 0.0f;
+      Limits8 l{};
+      int fault = 0;
+      monte(est, 95.0f, nboot, acc, reps.data(), 1, 0.0f, 1, 0.0f, l, fault);
+      const float want_lo = fault == 0 ? l[6] : 0.0f, want_hi = fault == 0 ? l[7] : 0.0f;
+      with_limits += fault == 0 ? 1 : 0;
+      // Limits follow a negative mean's replacement by 0 (crn - est).
+      const float shift = crn[i] - std::max(est, 0.0f);
+      EXPECT_EQ(shift, 0.0f) << i;
+      EXPECT_EQ(lo[i], want_lo) << "year " << i << " k " << k;
+      EXPECT_EQ(hi[i], want_hi) << "year " << i << " k " << k;
+    }
+    icommands.clear();
+    EXPECT_GT(with_limits, 100);
+    EXPECT_GT(seven_or_more, 100);
+    EXPECT_EQ(tobrik::rand.s1, end.s1);
+    EXPECT_EQ(tobrik::rand.s2, end.s2);
+    EXPECT_EQ(tobrik::rand.s3, end.s3);
   }
 }
 

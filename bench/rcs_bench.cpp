@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "blocks.h"
+#include "dialogue/cmdfile.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
@@ -68,7 +68,8 @@ void write_files() {
   }
 }
 
-void options(int& ierr, int, const std::string&) {
+// The command file of the run: header line and the option lines.
+void write_commands(const std::string& name, const std::string& data) {
   icommands.clear();
   icommands(1, 1) = 1;
   icommands(4, 1) = -2;
@@ -82,7 +83,11 @@ void options(int& ierr, int, const std::string&) {
   icommands(12, 4) = 50;
   icommands(17, 1) = 2;
   commands.mask = "SSSTTCC ";
-  ierr = 0;
+  const int u = logunits.lulog;
+  channels().open(u, name, OpenStatus::fresh);
+  channels().write(u, fixlen("data file #  1  --  " + data, 80));
+  wlf(icommands, commands.mask, u);
+  channels().close(u, true);
 }
 
 void BM_rcs_whole_run(benchmark::State& state) {
@@ -91,12 +96,9 @@ void BM_rcs_whole_run(benchmark::State& state) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   write_files();
-  std::ofstream("big_log.txt") << "command file\n";
+  write_commands("big_log.txt", "big.txt");
   std::ofstream("list.txt") << "big.txt\n";
   for (auto _ : state) {
-    services() = DriverServices{};
-    connect_services();
-    services().batch = options;
     std::istringstream in("\nlist.txt\nrun\ny\n" + std::string(20, '\n'));
     std::ostringstream out;
     con().set_streams(&in, &out);

@@ -1,7 +1,7 @@
 // A timed whole run of the data-file loop on 1500 generated series of 5000
 // years in Tucson lines: two detrending passes (options 4 and -30), saves
-// on (format 1), transformation by option 3 = 4. The command file reader is
-// stood in for by the options set here.
+// on (format 1), transformation by option 3 = 4, from a command file written
+// here; the data-file loop runs as in an interactive run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "blocks.h"
+#include "dialogue/cmdfile.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
@@ -40,7 +40,8 @@ void write_rwl(const std::string& name) {
   }
 }
 
-void options(int& ierr, int, const std::string&) {
+// The command file of the run: header line and the option lines.
+void write_commands(const std::string& name, const std::string& data) {
   icommands.clear();
   icommands(1, 1) = 1;
   icommands(3, 1) = 4;
@@ -53,8 +54,11 @@ void options(int& ierr, int, const std::string&) {
   icommands(17, 1) = 2;
   icommands(18, 1) = 1;
   commands.mask = "SSSTTCC ";
-  commands.batchmode = "n";
-  ierr = 0;
+  const int u = logunits.lulog;
+  channels().open(u, name, OpenStatus::fresh);
+  channels().write(u, fixlen("data file #  1  --  " + data, 80));
+  wlf(icommands, commands.mask, u);
+  channels().close(u, true);
 }
 
 void BM_whole_run(benchmark::State& state) {
@@ -63,12 +67,9 @@ void BM_whole_run(benchmark::State& state) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   write_rwl("big.rwl");
-  std::ofstream("big.rwl_log.txt") << "command file\n";
+  write_commands("big.rwl_log.txt", "big.rwl");
   std::ofstream("list.txt") << "big.rwl\n";
   for (auto _ : state) {
-    services() = DriverServices{};
-    connect_services();
-    services().batch = options;
     std::istringstream in("\nlist.txt\nrun\ny\n" + std::string(20, '\n'));
     std::ostringstream out;
     con().set_streams(&in, &out);
@@ -77,6 +78,7 @@ void BM_whole_run(benchmark::State& state) {
     try {
       begin_run();
       startup_questions();
+      commands.batchmode = "n";  // the data-file loop as in an interactive run
       data_file_loop();
     } catch (const ProgramStop& s) {
       if (!s.normal) state.SkipWithError(s.text.c_str());

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "blocks.h"
-#include "dialogue/cmdfile.h"
 #include "driver/run.h"
 #include "driver/startup.h"
 #include "driver/state.h"
@@ -19,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
+#include "tests/support/cmdfile_util.h"
 
 namespace tobrik {
 namespace {
@@ -68,26 +68,22 @@ void write_files() {
   }
 }
 
-// The command file of the run: header line and the option lines.
+// The command file of the run.
 void write_commands(const std::string& name, const std::string& data) {
-  icommands.clear();
-  icommands(1, 1) = 1;
-  icommands(4, 1) = -2;
-  icommands(5, 1) = -6;
-  icommands(5, 2) = 10;
-  icommands(6, 1) = 1;
-  icommands(8, 1) = 1;
-  icommands(9, 1) = 1;
-  icommands(12, 1) = 2;
-  icommands(12, 3) = 1;
-  icommands(12, 4) = 50;
-  icommands(17, 1) = 2;
-  commands.mask = "SSSTTCC ";
-  const int u = logunits.lulog;
-  channels().open(u, name, OpenStatus::fresh);
-  channels().write(u, fixlen("data file #  1  --  " + data, 80));
-  wlf(icommands, commands.mask, u);
-  channels().close(u, true);
+  test::write_command_file(name, data, [] {
+    icommands(1, 1) = 1;
+    icommands(4, 1) = -2;
+    icommands(5, 1) = -6;
+    icommands(5, 2) = 10;
+    icommands(6, 1) = 1;
+    icommands(8, 1) = 1;
+    icommands(9, 1) = 1;
+    icommands(12, 1) = 2;
+    icommands(12, 3) = 1;
+    icommands(12, 4) = 50;
+    icommands(17, 1) = 2;
+    commands.mask = "SSSTTCC ";
+  });
 }
 
 void BM_rcs_whole_run(benchmark::State& state) {

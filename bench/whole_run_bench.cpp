@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "blocks.h"
-#include "dialogue/cmdfile.h"
 #include "driver/run.h"
 #include "driver/startup.h"
 #include "driver/state.h"
@@ -17,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
+#include "tests/support/cmdfile_util.h"
 
 namespace tobrik {
 namespace {
@@ -40,25 +40,21 @@ void write_rwl(const std::string& name) {
   }
 }
 
-// The command file of the run: header line and the option lines.
+// The command file of the run.
 void write_commands(const std::string& name, const std::string& data) {
-  icommands.clear();
-  icommands(1, 1) = 1;
-  icommands(3, 1) = 4;
-  icommands(4, 1) = 4;
-  icommands(5, 1) = -30;
-  icommands(6, 1) = 1;
-  icommands(8, 1) = 1;
-  icommands(9, 1) = 1;
-  icommands(12, 1) = 1;
-  icommands(17, 1) = 2;
-  icommands(18, 1) = 1;
-  commands.mask = "SSSTTCC ";
-  const int u = logunits.lulog;
-  channels().open(u, name, OpenStatus::fresh);
-  channels().write(u, fixlen("data file #  1  --  " + data, 80));
-  wlf(icommands, commands.mask, u);
-  channels().close(u, true);
+  test::write_command_file(name, data, [] {
+    icommands(1, 1) = 1;
+    icommands(3, 1) = 4;
+    icommands(4, 1) = 4;
+    icommands(5, 1) = -30;
+    icommands(6, 1) = 1;
+    icommands(8, 1) = 1;
+    icommands(9, 1) = 1;
+    icommands(12, 1) = 1;
+    icommands(17, 1) = 2;
+    icommands(18, 1) = 1;
+    commands.mask = "SSSTTCC ";
+  });
 }
 
 void BM_whole_run(benchmark::State& state) {

@@ -12,13 +12,13 @@
 
 #include "blocks.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
+#include "tests/support/cmdfile_util.h"
 
 namespace tobrik {
 namespace {
@@ -68,21 +68,22 @@ void write_files() {
   }
 }
 
-void options(int& ierr, int, const std::string&) {
-  icommands.clear();
-  icommands(1, 1) = 1;
-  icommands(4, 1) = -2;
-  icommands(5, 1) = -6;
-  icommands(5, 2) = 10;
-  icommands(6, 1) = 1;
-  icommands(8, 1) = 1;
-  icommands(9, 1) = 1;
-  icommands(12, 1) = 2;
-  icommands(12, 3) = 1;
-  icommands(12, 4) = 50;
-  icommands(17, 1) = 2;
-  commands.mask = "SSSTTCC ";
-  ierr = 0;
+// The command file of the run.
+void write_commands(const std::string& name, const std::string& data) {
+  test::write_command_file(name, data, [] {
+    icommands(1, 1) = 1;
+    icommands(4, 1) = -2;
+    icommands(5, 1) = -6;
+    icommands(5, 2) = 10;
+    icommands(6, 1) = 1;
+    icommands(8, 1) = 1;
+    icommands(9, 1) = 1;
+    icommands(12, 1) = 2;
+    icommands(12, 3) = 1;
+    icommands(12, 4) = 50;
+    icommands(17, 1) = 2;
+    commands.mask = "SSSTTCC ";
+  });
 }
 
 void BM_rcs_whole_run(benchmark::State& state) {
@@ -91,12 +92,9 @@ void BM_rcs_whole_run(benchmark::State& state) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   write_files();
-  std::ofstream("big_log.txt") << "command file\n";
+  write_commands("big_log.txt", "big.txt");
   std::ofstream("list.txt") << "big.txt\n";
   for (auto _ : state) {
-    services() = DriverServices{};
-    connect_services();
-    services().batch = options;
     std::istringstream in("\nlist.txt\nrun\ny\n" + std::string(20, '\n'));
     std::ostringstream out;
     con().set_streams(&in, &out);

@@ -1,7 +1,7 @@
 // A timed whole run of the data-file loop on 1500 generated series of 5000
 // years in Tucson lines: two detrending passes (options 4 and -30), saves
-// on (format 1), transformation by option 3 = 4. The command file reader is
-// stood in for by the options set here.
+// on (format 1), transformation by option 3 = 4, from a command file written
+// here; the data-file loop runs as in an interactive run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,13 +10,13 @@
 
 #include "blocks.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
+#include "tests/support/cmdfile_util.h"
 
 namespace tobrik {
 namespace {
@@ -40,21 +40,21 @@ void write_rwl(const std::string& name) {
   }
 }
 
-void options(int& ierr, int, const std::string&) {
-  icommands.clear();
-  icommands(1, 1) = 1;
-  icommands(3, 1) = 4;
-  icommands(4, 1) = 4;
-  icommands(5, 1) = -30;
-  icommands(6, 1) = 1;
-  icommands(8, 1) = 1;
-  icommands(9, 1) = 1;
-  icommands(12, 1) = 1;
-  icommands(17, 1) = 2;
-  icommands(18, 1) = 1;
-  commands.mask = "SSSTTCC ";
-  commands.batchmode = "n";
-  ierr = 0;
+// The command file of the run.
+void write_commands(const std::string& name, const std::string& data) {
+  test::write_command_file(name, data, [] {
+    icommands(1, 1) = 1;
+    icommands(3, 1) = 4;
+    icommands(4, 1) = 4;
+    icommands(5, 1) = -30;
+    icommands(6, 1) = 1;
+    icommands(8, 1) = 1;
+    icommands(9, 1) = 1;
+    icommands(12, 1) = 1;
+    icommands(17, 1) = 2;
+    icommands(18, 1) = 1;
+    commands.mask = "SSSTTCC ";
+  });
 }
 
 void BM_whole_run(benchmark::State& state) {
@@ -63,12 +63,9 @@ void BM_whole_run(benchmark::State& state) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   write_rwl("big.rwl");
-  std::ofstream("big.rwl_log.txt") << "command file\n";
+  write_commands("big.rwl_log.txt", "big.rwl");
   std::ofstream("list.txt") << "big.rwl\n";
   for (auto _ : state) {
-    services() = DriverServices{};
-    connect_services();
-    services().batch = options;
     std::istringstream in("\nlist.txt\nrun\ny\n" + std::string(20, '\n'));
     std::ostringstream out;
     con().set_streams(&in, &out);
@@ -77,6 +74,7 @@ void BM_whole_run(benchmark::State& state) {
     try {
       begin_run();
       startup_questions();
+      commands.batchmode = "n";  // the data-file loop as in an interactive run
       data_file_loop();
     } catch (const ProgramStop& s) {
       if (!s.normal) state.SkipWithError(s.text.c_str());

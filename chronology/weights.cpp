@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "blocks.h"
-#include "chronology/connect.h"
 #include "platform/channels.h"
 #include "platform/fields.h"
+#include "plots/crnplt7.h"
 #include "series/moments.h"
+#include "series/save.h"
 #include "series/text.h"
 
 namespace tobrik {
@@ -52,6 +54,16 @@ KindTexts kind_texts(char kind) {
     case 'r': return {"_res_wgts.txt", "res", " Residual Biweights", 3};
     default: return {"_rcs_wgts.txt", "rcs", " Rcs Biweights", 4};
   }
+}
+
+// Writes the series of the store whose save flag is 1 on lufile in the save
+// format of option 18, with the 3-character series tag.
+void save_weights(const char* tag) {
+  static float work[maxlen];
+  static int iwork[maxlen];
+  static int sel[maxser];
+  sis(tsi1.xs, work, tsi1.nc, tsi1.itabs, tsi1.idents.data(), iwork, sel, std::string(85, ' '), maxlen, maxser,
+      tag);
 }
 
 }  // namespace
@@ -112,7 +124,7 @@ void weights_finish(char kind, int n, int first, int maxn) {
           ch.write(logunits.lufile, h);
         }
       }
-      if (connections().save_series) connections().save_series(kt.tag);
+      save_weights(kt.tag);
       ch.close(logunits.lufile, true);
     }
   }
@@ -130,9 +142,11 @@ void weights_finish(char kind, int n, int first, int maxn) {
     tsi1.x(i, 2) = mn;
   }
   const int plots = icommands(19, 1);
-  if ((plots == 2 || plots == 3) && connections().weights_page) {
-    connections().weights_page(tsi1.tsmean, tsi1.column(1), tsi1.column(2), n, first, commands.fname, kt.title,
-                               kt.code, "years", "weights", commands.pltchr[0]);
+  if (plots == 2 || plots == 3) {
+    const auto len = static_cast<std::size_t>(n);
+    crnplt7(std::span<const float>(tsi1.tsmean, len), std::span<const float>(tsi1.column(1), len),
+            std::span<const float>(tsi1.column(2), len), n, first, trimmed(commands.fname), kt.title, "years",
+            "weights", commands.pltchr[0], kt.code);
   }
   for (int j = 1; j <= cols; ++j) std::copy(s.park.begin() + (j - 1) * n, s.park.begin() + j * n, tsi1.column(j));
 }

@@ -5,13 +5,12 @@
 
 #include "analysis/comper.h"
 #include "analysis/grouping.h"
-
-#include "driver/services.h"
 #include "driver/setup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "plots/crnplt3.h"
 
 namespace tobrik {
 
@@ -90,7 +89,7 @@ void stage_allplot(Stage s) {
   if ((o.o19_1 == 1 || o.o19_1 == 3) && o.o12_1 == 0) {
     tsi1.tsmean[0] = missing;  // no mean line on the page
     const StageRow& row = stage_row(s);
-    if (services().crnplt3) services().crnplt3(row.title, "years", row.ylabel, row.apkind);
+    crnplt3(row.title, "years", row.ylabel, row.apkind);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "driver/opttable.h"
 
 #include "blocks.h"
-#include "driver/services.h"
+#include "dialogue/labels.h"
 #include "platform/channels.h"
 #include "platform/fields.h"
 
@@ -38,7 +38,7 @@ int mean_key(const OptionCopies& o) {
 std::string label_of(int code, int value) {
   std::string label(50, ' ');
   label[0] = '!';
-  if (services().gmh) services().gmh(code, value, label);
+  gmh(code, value, label);
   return fixlen(label, 50);
 }
 

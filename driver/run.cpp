@@ -3,7 +3,6 @@
 #include "blocks.h"
 #include "driver/detail.h"
 #include "driver/endrun.h"
-#include "driver/services.h"
 #include "driver/setup.h"
 #include "driver/stages.h"
 #include "driver/startup.h"
@@ -24,7 +23,6 @@ void data_file_loop() {
 }
 
 void run() {
-  connect_services();
   runstate = RunState{};
   begin_run();
   startup_questions();

@@ -3,16 +3,15 @@
 #include <fstream>
 
 #include "blocks.h"
+#include "dialogue/cmdfile.h"
 #include "driver/block.h"
 #include "driver/detail.h"
 #include "driver/opttable.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
-#include "platform/stop.h"
 #include "series/store.h"
 #include "series/text.h"
 
@@ -168,9 +167,8 @@ SetupResult setup_data_file() {
   report(col2_35("log file processed: ", name60(logname)));
   report("");
 
-  if (!services().batch) stop(" *** the command file reader is not part of this build");
   int ierr = 0;
-  services().batch(ierr, runstate.nfiles, commands.fname);
+  batch(ierr, runstate.nfiles, commands.fname);
   if (ierr > 0) return SetupResult::end_run;
 
   commands.savmask = commands.mask;

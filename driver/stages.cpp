@@ -1,19 +1,38 @@
 #include "driver/stages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "blocks.h"
+#include "chronology/arfilter.h"
+#include "chronology/armod.h"
+#include "chronology/pool.h"
+#include "chronology/robsum.h"
+#include "chronology/symmetry.h"
+#include "detrend/detrend.h"
+#include "detrend/rcs.h"
+#include "detrend/trnfrm.h"
 #include "dialogue/intfields.h"
 #include "driver/block.h"
-#include "driver/services.h"
 #include "driver/setup.h"
 #include "driver/state.h"
 #include "driver/yeartable.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
-#include "platform/stop.h"
+#include "plots/crnplt1.h"
+#include "plots/crnplt3.h"
+#include "series/autocorr.h"
+#include "series/correlation.h"
+#include "series/fillin.h"
+#include "series/moments.h"
+#include "series/save.h"
+#include "series/spline.h"
+#include "series/store.h"
 #include "series/text.h"
+#include "series/tucson.h"
 
 namespace tobrik {
 
@@ -32,10 +51,6 @@ bool blank6(const std::string& s) { return fixlen(s, 6) == "      "; }
 
 void set_site() { filestate.site.replace(0, 6, fixlen(filestate.base, 6)); }
 
-[[noreturn]] void not_connected(const char* what) {
-  stop(std::string(" *** ") + what + " is not part of this build");
-}
-
 // Blanks the chronology label of the title ahead of an index file.
 void blank_title_label() {
   filestate.title = fixlen(filestate.title, 85);
@@ -45,7 +60,6 @@ void blank_title_label() {
 // Writes the series of the store to the named file with the tag, led by the
 // saved header lines in the Tucson and CRU save formats.
 void save_series_as(const std::string& name, const char* tag) {
-  if (!services().sis) not_connected("the series saver");
   if (!channels().open(logunits.lufile, name, OpenStatus::fresh)) {
     con().blank_line();
     con().put(" *** series file cannot be created: " + name);
@@ -58,7 +72,9 @@ void save_series_as(const std::string& name, const char* tag) {
       channels().write(logunits.lufile, h);
     }
   }
-  services().sis(filestate.title, tag);
+  static int iwork[maxlen];
+  static int sel[maxser];
+  sis(tsi1.xs, yr.w1, tsi1.nc, tsi1.itabs, tsi1.idents.data(), iwork, sel, filestate.title, maxlen, maxser, tag);
   channels().close(logunits.lufile, true);
 }
 
@@ -68,10 +84,9 @@ void save_series(const char* suffix, const char* tag) { save_series_as(output_na
 // One mean chronology of the store into crn column `col`. The limits are
 // cleared first, so a year without limits never shows another build's.
 void build_chronology(int col, char kind) {
-  if (!services().robsum) not_connected("the chronology builder");
   for (int k = 0; k < maxlen; ++k) yr.lo[k] = yr.hi[k] = 0.0f;
-  services().robsum(yr.depth, tsi2.column(2), tsi2.column(3), tsi2.column(col), yr.w1, yr.w2, yr.w3, yr.w4,
-                    yr.w5, filestate.maxmean, filestate.rbarall, kind, yr.err, yr.lo, yr.hi);
+  robsum(yr.depth, tsi2.column(2), tsi2.column(3), tsi2.column(col), yr.w1, yr.w2, yr.w3, yr.w4, yr.w5,
+         filestate.maxmean, filestate.rbarall, kind, yr.err, yr.lo, yr.hi);
 }
 
 // The chronology label in the title: 8 characters in columns 78-85, or the
@@ -80,6 +95,18 @@ void set_label(const char* plain, const char* stab) {
   filestate.title = fixlen(filestate.title, 85);
   if (filestate.opt.o13_1 != 0 && stab) filestate.title.replace(72, 13, stab);
   else filestate.title.replace(77, 8, plain);
+}
+
+// One chronology record set of n years from `first` on a channel; the
+// writer takes its arguments by reference, so it gets copies.
+void write_chronology(const std::string& site, int first, int n, const float* values, const int* depth, int unit,
+                      const std::string& mode, const std::string& tag) {
+  std::string name = site;
+  int f = first, count = n, pos = 0;
+  std::vector<float> v(values, values + std::max(n, 0));
+  std::vector<int> d(depth, depth + std::max(n, 0));
+  std::string title(85, ' ');
+  trrw(name, f, count, v.data(), d.data(), pos, unit, 0, mode, title, tag, maxlen, commands.hdrline);
 }
 
 // Header lines and records of one chronology kind (collection index i).
@@ -92,10 +119,8 @@ void write_records(int i, const float* chron, const char* tag) {
       for (int u : units) channels().write(u, h);
     }
   }
-  if (!services().trrw_write) not_connected("the chronology record writer");
   auto rec = [&](const float* v, int unit, const char* t) {
-    services().trrw_write(filestate.site, filestate.iyr1, filestate.nyears, v, yr.depth, unit, commands.outfmt,
-                          t);
+    write_chronology(filestate.site, filestate.iyr1, filestate.nyears, v, yr.depth, unit, commands.outfmt, t);
   };
   rec(chron, logunits.lucrns, tag);
   rec(chron, logunits.lucrn[i], tag);
@@ -105,7 +130,7 @@ void write_records(int i, const float* chron, const char* tag) {
 
 void all_series_page(const char* title, const char* ylabel, int apkind) {
   const int v = filestate.opt.o19_1;
-  if ((v == 1 || v == 3) && services().crnplt3) services().crnplt3(title, "years", ylabel, apkind);
+  if (v == 1 || v == 3) crnplt3(title, "years", ylabel, apkind);
 }
 
 void chronology_heading(const char* piece1) {
@@ -115,11 +140,26 @@ void chronology_heading(const char* piece1) {
 
 }  // namespace
 
+// A per-year page of n years through the plotting layer; a null array is an
+// empty one. The curve parameters and method code are not used by these pages.
+void year_page(const float* a1, const float* a2, const float* a3, const float* a4, const float* a5, const float* a6,
+               const int* a7, int n, int first, int psub, const std::string& name, const std::string& title1,
+               const std::string& title2, const std::string& xlabel, const std::string& ylabel,
+               const std::string& lxlabel, const std::string& zlabel, int pkind, int& plot_switch) {
+  static float coef[7] = {};
+  static int method = 0;
+  const auto len = static_cast<std::size_t>(std::max(n, 0));
+  auto f = [len](const float* a) { return std::span<const float>(a, a ? len : 0); };
+  const char pltchr = commands.pltchr.empty() ? ' ' : commands.pltchr[0];
+  crnplt1(f(a1), f(a2), f(a3), f(a4), f(a5), f(a6), std::span<const int>(a7, a7 ? len : 0), n, first, psub, name,
+          title1, title2, xlabel, ylabel, lxlabel, zlabel, pkind, pltchr, plot_switch, maxlen,
+          std::span<const float>(coef, 7), method);
+}
+
 void spline_or_input(int n, const float* y, float* ys, int period) {
   if (n < 1) return;
   float p = 0;
-  if (!services().spline) not_connected("the smoothing spline");
-  services().spline(n, y, ys, p, period);
+  spline(n, y, ys, p, period);
   if (spline_failed(ys[0]))
     for (int i = 0; i < n; ++i) ys[i] = y[i];
 }
@@ -162,8 +202,8 @@ void fill_title_and_headers(std::string& title, bool title_with_tail) {
 
 void stage_read_and_align() {
   heading("|======================== raw data statistical analyses =======================|");
-  if (!services().trread) not_connected("the series reader");
-  services().trread(filestate.site, filestate.title, filestate.maxmean, filestate.ngaps);
+  trread(tsi1, yr.w1, yr.depth, filestate.site, maxlen, maxser, filestate.title, filestate.maxmean, stats,
+         filestate.ngaps);
   const int nc = tsi1.nc;
   filestate.iyr1 = tsi1.itab(nc + 1, ify);
   filestate.iyr2 = tsi1.itab(nc + 1, ily);
@@ -183,8 +223,9 @@ void stage_read_and_align() {
     if (kept == 0) o.o18_1 = icommands(18, 1) = 1;
     con().blank_line();
     con().put(" fill in missing data gaps now and save infilled data");
-    if (!services().fillin) not_connected("gap infilling");
-    services().fillin();
+    static int mask[maxlen];
+    static float y[maxlen], ys[maxlen], w[maxlen];
+    fillin(mask, y, ys, w);
     set_site();
     save_series("_gap.txt", "gap");
     o.o18_1 = icommands(18, 1) = kept;
@@ -236,10 +277,10 @@ void confidence_band(const BandSpec& b, float* chron, const BandYears& years) {
       yr.lo[k] = yr.hi[k] = chron[k];
     }
     bool drawn = false;
-    if (o.o12_2 > 0 && length > 0 && services().crnplt1) {
-      services().crnplt1(chron + lead, yr.lo + lead, yr.hi + lead, yr.w1 + lead, yr.w2 + lead, yr.w3 + lead,
-                         yr.depth + lead, length, first, b.psub, commands.fname, b.title1, b.title2, "years",
-                         b.ylabel, "years", b.zlabel, 9, o.plot19);
+    if (o.o12_2 > 0 && length > 0) {
+      year_page(chron + lead, yr.lo + lead, yr.hi + lead, yr.w1 + lead, yr.w2 + lead, yr.w3 + lead, yr.depth + lead,
+                length, first, b.psub, commands.fname, b.title1, b.title2, "years", b.ylabel, "years", b.zlabel, 9,
+                o.plot19);
       drawn = true;
     }
     if (!drawn || !b.ask_spline) break;
@@ -320,14 +361,18 @@ std::string stats_row(const float r[8], int wide_from) {
   return l;
 }
 
+// The eight masked moments of crn column `col` over the current years.
+void chronology_moments(int col, float r[8]) {
+  moment1(tsi2.column(col), yr.depth, filestate.nyears, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+}
+
 // The skewness-reducing transform of crn column `col` and its statistics
-// table (a connection point until the transform joins the build).
+// table.
 void transform_with_table(int col, int wide_from) {
-  if (!services().symmetry || !services().moment1) return;
   const int n = filestate.nyears;
-  services().symmetry(tsi2.column(col), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
+  symmetry(tsi2.column(col), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
   float r[8] = {};
-  services().moment1(tsi2.column(col), yr.depth, n, r);
+  chronology_moments(col, r);
   report("");
   report(" |-------------------- final adjusted chronology statistics --------------------|");
   report("");
@@ -370,7 +415,8 @@ namespace {
 constexpr int ar_lags = 10;       // lags listed in the autocorrelation tables
 constexpr float endo_limit = 3.5f;  // scale units beyond which a year is an endogenous outlier
 
-[[noreturn]] void ar_missing() { not_connected("ar modelling"); }
+// The work array of the chronology AR filters (order 10 on maxlen years).
+float arw[arwork];
 
 bool ar_stages_run() { return filestate.opt.o9_1 > 0 && filestate.opt.o12_1 != 0; }
 
@@ -384,17 +430,16 @@ int years_with_series() {
 // A chronology AR fit of crn column col over the years with series, mmax and
 // ifix as memcof1 takes them; the fit asks for no more than N - 3 orders.
 void chronology_fit(int col, int mmax, int ifix) {
-  if (!services().memcof1) ar_missing();
+  static float wk1[maxlen], wk2[maxlen], wkm[16];
   mmax = std::max(1, std::min(mmax, years_with_series() - 3));
   for (float& v : arstate.cof) v = 0.0f;
-  services().memcof1(tsi2.column(col), yr.depth, filestate.nyears, mmax, arstate.ord, arstate.pm, arstate.cof,
-                     ifix);
+  memcof1(tsi2.column(col), yr.depth, filestate.nyears, mmax, arstate.ord, arstate.pm, arstate.cof, ifix, wk1, wk2,
+          wkm);
 }
 
 void acf_tables(int col, const char* head, const char* lags) {
-  if (!services().acf1) ar_missing();
   float r[ar_lags + 1], pacf[ar_lags + 1], band[ar_lags + 1];
-  services().acf1(tsi2.column(col), yr.depth, filestate.nyears, r, pacf, band);
+  acf1(tsi2.column(col), yr.depth, filestate.nyears, ar_lags, r, pacf, band);
   report("");
   report(std::string(" ") + head);
   report("");
@@ -434,12 +479,13 @@ void save_endogenous_series() {
 void stage_pooled_ar_residual() {
   OptionCopies& o = filestate.opt;
   if (o.o9_1 <= 0) return;
-  if (!services().pool || !services().armod) ar_missing();
   heading("|======================= pooled autoregression analysis =======================|");
   commands.poolprt = "n";
-  services().pool(filestate.nyears, pooled.ippool, pooled.phipool.data(), arstate.rsq, arstate.vinf);
+  static int iuse[maxser];
+  for (int i = 0; i < tsi1.nc; ++i) iuse[i] = 1;
+  pool(tsi1, tsi1.nc, filestate.nyears, pooled.ippool, pooled.phipool.data(), arstate.rsq, iuse, arstate.vinf);
   heading("|================== individual series autoregression analyses =================|");
-  services().armod(arstate.arcoef, pooled.ippool);
+  armod(arstate.arcoef, pooled.ippool);
   if (o.o18_1 > 0) {
     blank_title_label();
     save_series("_res.txt", "res");
@@ -462,8 +508,7 @@ void stage_residual_chronology() {
                     tsi1.tsmean);
   chronology_fit(6, pooled.ippool + 1, 1);
   if (arstate.ord > 0) {
-    if (!services().albino1) ar_missing();
-    services().albino1(tsi2.column(6), yr.depth, filestate.nyears, arstate.ord, arstate.cof);
+    albino1(tsi2.column(6), yr.depth, arw, filestate.nyears, arstate.ord, arstate.cof, arwork);
     depth0_to_one(6);
     all_series_page("tree ring residuals with mean", "indices (y)", 4);
     acf_tables(6, "|---------- rewhitened chronology auto and partial autocorrelations -----------|",
@@ -478,7 +523,6 @@ void stage_residual_chronology() {
 void stage_endogenous_step() {
   OptionCopies& o = filestate.opt;
   if (!ar_stages_run() || o.o20_1 <= 0) return;
-  if (!services().biwgt) ar_missing();
   static float e[maxlen], d[maxlen], out[maxlen], w[maxlen];
   static float neg[maxlen], pos[maxlen], fneg[maxlen], fpos[maxlen];
   int plot_switch = o.o20_5;
@@ -498,7 +542,12 @@ void stage_endogenous_step() {
       out[t] = 1.0f;
     }
     float loc = 0.0f, scale = 0.0f;
-    services().biwgt(d, n, loc, scale);
+    {
+      static float work[maxlen], wts[maxlen];
+      float se = 0, eff = 0;
+      int passes = 0;
+      biwgt(d, work, 7.5f, n, loc, scale, se, eff, passes, wts);
+    }
     // A scale of 0 (the quantile means; most departures equal) marks nothing.
     const bool flat = !(scale > 0.0f);
     if (flat) ++arstate.endo_flat;
@@ -506,12 +555,13 @@ void stage_endogenous_step() {
       if (flat || std::fabs((x[t] - loc) / scale) <= endo_limit) x[t] = out[t] = 1.0f;
       else out[t] = x[t];
     }
-    if (plot_switch > 0 && services().crnplt1) {
-      if (!services().commie2) ar_missing();
-      services().commie2(out, w, n, pooled.phipool.data(), pooled.ippool);
-      services().crnplt1(e, m, d, out, w, d, yr.depth + (k1 - 1), n, tsi1.itab(i, ify), 2, tsi1.ident(i),
-                         " residuals with mean", " endogenous outliers (>3.5 sd) with impulse response", "years",
-                         "measurements (y)", "years", "indices (z)", 8, plot_switch);
+    if (plot_switch > 0) {
+      static float rw[arwork];
+      commie2(out, rw, n, pooled.phipool.data(), pooled.ippool, arwork);
+      for (int t = 0; t < n; ++t) w[t] = rw[t];
+      year_page(e, m, d, out, w, d, yr.depth + (k1 - 1), n, tsi1.itab(i, ify), 2, tsi1.ident(i),
+                " residuals with mean", " endogenous outliers (>3.5 sd) with impulse response", "years",
+                "measurements (y)", "years", "indices (z)", 8, plot_switch);
     }
   }
   if (arstate.endo_flat > 0)
@@ -537,11 +587,11 @@ void stage_endogenous_step() {
       tsi2.crn(k, 16) = fpos[k - 1];
     }
   }
-  if (o.o20_5 > 0 && services().crnplt1) {
+  if (o.o20_5 > 0) {
     tsi1.tsmean[0] = missing;
-    services().crnplt1(neg, pos, w, fneg, fpos, w, yr.depth, nyears, iyr1, 2, commands.fname,
-                       " number of endogenous outliers (>3.5 sd)", " fraction of endogenous outliers (>3.5 sd)",
-                       "years", "number (y)", "years", "fraction (z)", 7, o.plot19);
+    year_page(neg, pos, w, fneg, fpos, w, yr.depth, nyears, iyr1, 2, commands.fname,
+              " number of endogenous outliers (>3.5 sd)", " fraction of endogenous outliers (>3.5 sd)", "years",
+              "number (y)", "years", "fraction (z)", 7, o.plot19);
   }
   if (o.o18_1 > 0) save_endogenous_series();
 }
@@ -549,15 +599,13 @@ void stage_endogenous_step() {
 void stage_tob_chronology() {
   OptionCopies& o = filestate.opt;
   if (!ar_stages_run()) return;
-  if (!services().commie1) ar_missing();
   const int n = filestate.nyears;
   for (int k = 1; k <= n; ++k) tsi2.crn(k, 7) = tsi2.crn(k, 6);
   report("");
   report(" |========================= tobrik chronology statistics =======================|");
-  services().commie1(tsi2.column(7), yr.depth, n, pooled.phipool.data(), pooled.ippool);
+  commie1(tsi2.column(7), yr.depth, arw, n, pooled.phipool.data(), pooled.ippool, arwork);
   depth0_to_one(7);
-  if (o.o3_1 == 4 && services().symmetry)
-    services().symmetry(tsi2.column(7), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
+  if (o.o3_1 == 4) symmetry(tsi2.column(7), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
   const float V = arstate.vinf;
   if (o.o12_3 == 1) {
     const BandYears years = band_years();
@@ -571,9 +619,8 @@ void stage_tob_chronology() {
                      "indices (z)", 4, false},
                     tsi1.tsmean, years);
   }
-  if (!services().moment1) not_connected("the moments");
   float r[8] = {};
-  services().moment1(tsi2.column(7), yr.depth, n, r);
+  chronology_moments(7, r);
   report("");
   report(o.o12_1 == 1 ? " |---------------- gaussian mean tobrik chronology statistics ------------------|"
                       : " |----------------- robust mean tobrik chronology statistics -------------------|");
@@ -602,8 +649,7 @@ void stage_transformation() {
   const OptionCopies& o = filestate.opt;
   if (o.o3_1 <= 0) return;
   heading("|==================== transformed data statistical analyses ===================|");
-  if (!services().trnfrm) not_connected("the series transformation");
-  services().trnfrm();
+  trnfrm(tsi1, stats, tsi2);
   if (o.o18_1 > 0) save_series("_trn.txt", "trn");
   stage_block(Stage::transformed);
 }
@@ -630,15 +676,15 @@ void stage_detrending() {
   heading("|================== detrended data curve fits and statistics ==================|");
   if (o.o4_1 == -2) {
     commands.hdrline = filestate.savedhdr;
-    if (!services().rcs) not_connected("regional curve standardization");
-    services().rcs(filestate.title);
+    static float curve[maxlen];
+    rcs(curve, yr.depth, filestate.maxmean, filestate.pith.data(), filestate.title, yr.err, yr.lo, yr.hi);
     for (int k = 1; k <= filestate.nyears; ++k) yr.depth[k - 1] = static_cast<int>(tsi2.crn(k, 1));
     if (o.o18_1 > 0) {
       blank_title_label();
       save_series("_rcs_ind2.txt", "ind");
     }
   } else {
-    if (!services().detrend) not_connected("the detrending pass");
+    static float curve[maxlen], copy[maxlen], smooth[maxlen], work[maxlen], first_fit[maxlen], coef[7];
     icommands.ipass = 1;
     for (;;) {
       const bool first = icommands.ipass == 1;
@@ -646,7 +692,7 @@ void stage_detrending() {
                     : "|------------------------ results of second detrending ------------------------|");
       const int method = first ? o.o4_1 : o.o5_1;
       commands.hdrline = filestate.savedhdr;
-      services().detrend();
+      detrend(curve, copy, smooth, work, first_fit, coef, nullptr, stats);
       if (method == -1) first_differences_shift();
       stage_allplot(Stage::detrended);
       if (o.o18_1 > 0) {

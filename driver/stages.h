@@ -24,6 +24,13 @@ void fill_title_and_headers(std::string& title, bool title_with_tail);
 // replaced by its input, so no code reaches a file, page or division.
 void spline_or_input(int n, const float* y, float* ys, int period);
 
+// A per-year page of n points from year `first` (crnplt1 with the plot
+// character of the commands); a null array is an empty one.
+void year_page(const float* a1, const float* a2, const float* a3, const float* a4, const float* a5, const float* a6,
+               const int* a7, int n, int first, int psub, const std::string& name, const std::string& title1,
+               const std::string& title2, const std::string& xlabel, const std::string& ylabel,
+               const std::string& lxlabel, const std::string& zlabel, int pkind, int& plot_switch);
+
 // The raw and standard chronology stages.
 void stage_raw_chronology();
 void stage_std_chronology();

@@ -1,7 +1,8 @@
 #include "driver/startup.h"
 
 #include "blocks.h"
-#include "driver/services.h"
+#include "dialogue/cmdfile.h"
+#include "dialogue/help.h"
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
@@ -64,12 +65,6 @@ void show_banner() {
   con().put(b);
 }
 
-void call_info(int n) {
-  if (services().info) services().info(n);
-}
-void call_helpm(int n) {
-  if (services().helpm) services().helpm(n);
-}
 
 enum class Step { s1, s2, s3, s4, s5, s6, s7, s8, loop };
 
@@ -200,7 +195,7 @@ void startup_questions() {
           delete_collection_files();
           stop_normal(" <=== bailout ===>");
         } else {
-          if (c == 'h' || c == 'H') call_info(1);
+          if (c == 'h' || c == 'H') info(1);
           step = Step::s2;
         }
         break;
@@ -215,7 +210,7 @@ void startup_questions() {
         } else if (c == '/') {
           stop_normal(" <=== bailout ===>");
         } else {
-          call_info(step == Step::s2 ? 2 : 3);
+          info(step == Step::s2 ? 2 : 3);
           step = step == Step::s2 ? Step::s3 : Step::s4;
         }
         break;
@@ -229,7 +224,7 @@ void startup_questions() {
         if (alone(answer, 'b')) {
           step = Step::s1;
         } else if (alone(answer, 'h')) {
-          call_helpm(2);
+          helpm(2);
         } else if (answer[0] == ' ') {
           if (typed_list()) step = Step::s5;
         } else {
@@ -249,7 +244,7 @@ void startup_questions() {
           channels().close(logunits.lulist, true);
           step = Step::s4;
         } else if (alone(answer, 'h')) {
-          call_helpm(3);
+          helpm(3);
         } else {
           runstate.runtitle = answer;
           runstate.listname = commands.fname;
@@ -263,7 +258,7 @@ void startup_questions() {
         commands.batchmode = std::string(1, c == ' ' ? 'n' : c);
         if (c == '/') stop_normal(" ");
         if (c == 'b' || c == 'B') step = Step::s5;
-        else if (c == 'h' || c == 'H') call_helpm(4);
+        else if (c == 'h' || c == 'H') helpm(4);
         else if (c == 'y' || c == 'Y') step = Step::loop;
         else if (c == ' ' || c == 'n' || c == 'N') step = Step::s7;
         break;
@@ -278,13 +273,12 @@ void startup_questions() {
         commands.samecmd = std::string(1, c == ' ' ? 'y' : c);
         if (c == '/') stop_normal(" ");
         if (c == 'b' || c == 'B') step = Step::s6;
-        else if (c == 'h' || c == 'H') call_helpm(5);
+        else if (c == 'h' || c == 'H') helpm(5);
         else if (c == ' ' || c == 'y' || c == 'Y' || c == 'n' || c == 'N') step = Step::s8;
         break;
       }
       case Step::s8: {
-        if (!services().mlf) stop(" *** the command file writer is not part of this build");
-        services().mlf();
+        mlf();
         channels().rewind(logunits.lulist);
         con().blank_line();
         con().put(" the log files have been created now.");
@@ -297,7 +291,7 @@ void startup_questions() {
             break;
           }
           if (c == 'h' || c == 'H') {
-            call_helpm(6);
+            helpm(6);
             continue;
           }
           if (c == 'n' || c == 'N') {

@@ -6,7 +6,6 @@
 #include "analysis/spectra.h"
 #include "blocks.h"
 #include "driver/block.h"
-#include "driver/services.h"
 #include "driver/stages.h"
 #include "driver/state.h"
 #include "platform/console.h"
@@ -37,12 +36,11 @@ void smooth(int n, const float* y, float* ys, int period) {
 // One page of two chronologies (or segment length and age) with their curves.
 void pair_page(int col1, int col2, int period, int psub, const char* t1, const char* t2, const char* ylab,
                const char* zlab, int pkind, int& w) {
-  if (!services().crnplt1) return;
   const int n = filestate.nyears;
   smooth(n, tsi2.column(col1), yr.w1, period);
   smooth(n, tsi2.column(col2), yr.w2, period);
-  services().crnplt1(tsi2.column(col1), yr.w1, yr.w3, tsi2.column(col2), yr.w2, yr.w4, yr.depth, n,
-                     filestate.iyr1, psub, commands.fname, t1, t2, "years", ylab, "years", zlab, pkind, w);
+  year_page(tsi2.column(col1), yr.w1, yr.w3, tsi2.column(col2), yr.w2, yr.w4, yr.depth, n, filestate.iyr1, psub,
+            commands.fname, t1, t2, "years", ylab, "years", zlab, pkind, w);
 }
 
 struct RrPage {
@@ -55,12 +53,12 @@ struct RrPage {
 void running_rbar_page(const RrPage& p, int& w) {
   const RrSeg& seg = stage_tables.table(p.stage);
   // Only a table computed in this data file, with its own row count.
-  if (seg.nwin < 1 || !services().crnplt1) return;
+  if (seg.nwin < 1) return;
   const OptionCopies& o = filestate.opt;
   std::string title = fixlen(std::string(p.label) + " " + fi(o.o16_1, 4) + fi(o.o16_2, 4), 85);
-  services().crnplt1(seg.column(rr_rbar), seg.column(rr_year), yr.w3, seg.column(rr_eps), seg.column(rr_serr),
-                     yr.w4, yr.depth, seg.nwin, static_cast<int>(seg(1, rr_year)), p.psub, commands.fname, title,
-                     p.title2, "years", "rbar (y)", "years", "eps (z)", 5, w);
+  year_page(seg.column(rr_rbar), seg.column(rr_year), yr.w3, seg.column(rr_eps), seg.column(rr_serr), yr.w4,
+            yr.depth, seg.nwin, static_cast<int>(seg(1, rr_year)), p.psub, commands.fname, title, p.title2, "years",
+            "rbar (y)", "years", "eps (z)", 5, w);
 }
 
 void no_running_rbar(const char* why) {

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "blocks.h"
-#include "chronology/connect.h"
 #include "chronology/stabilize.h"
 #include "dialogue/intfields.h"
 #include "platform/console.h"
+#include "plots/crnplt5.h"
 #include "series/correlation.h"
 #include "series/moments.h"
 #include "series/spline.h"
@@ -119,6 +120,17 @@ void show_period_question() {
   con().put(" part. hit <ret> to accept and continue or");
 }
 
+// The in-filled gap page of one series: series and curve over n years from
+// `first`, with the missing years in ascending order; may set plot_switch to
+// 0 ("n").
+void gap_page(const float* series, const float* curve, int n, int first, const std::string& name, char pltchr,
+              const std::vector<int>& missing_years, int& plot_switch) {
+  const auto len = static_cast<std::size_t>(n);
+  crnplt5(std::span<const float>(series, len), std::span<const float>(curve, len), n, first, name,
+          " in-filled growth trend", "years", "measurements (y)", pltchr, static_cast<int>(missing_years.size()),
+          std::span<const int>(missing_years.data(), missing_years.size()), plot_switch);
+}
+
 }  // namespace
 
 void fillin(int* mask, float* y, float* ys, float* w) {
@@ -167,10 +179,7 @@ void fillin(int* mask, float* y, float* ys, float* w) {
     growth_curve(i, y, w, ys, n, curve_period, present_mean);
 
     while (ask) {
-      if (connections().gap_page)
-        connections().gap_page(y, ys, n, a, name_of(i), " in-filled growth trend", "years", "measurements (y)",
-                               pltchr, static_cast<int>(fw.missing_years.size()), fw.missing_years.data(),
-                               plot_switch);
+      gap_page(y, ys, n, a, name_of(i), pltchr, fw.missing_years, plot_switch);
       int period = 0;
       for (;;) {
         show_period_question();
@@ -260,10 +269,8 @@ void fillin(int* mask, float* y, float* ys, float* w) {
         xs[j] *= G[j];
       }
     }
-    if (!fw.missing_years.empty() && plot_switch == 1 && connections().gap_page) {
-      connections().gap_page(xs, G.data(), n, a, name_of(i), " in-filled growth trend", "years",
-                             "measurements (y)", pltchr, static_cast<int>(fw.missing_years.size()),
-                             fw.missing_years.data(), plot_switch);
+    if (!fw.missing_years.empty() && plot_switch == 1) {
+      gap_page(xs, G.data(), n, a, name_of(i), pltchr, fw.missing_years, plot_switch);
       icommands(2, 2) = plot_switch;
     }
   }

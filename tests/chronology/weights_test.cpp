@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "chronology/connect.h"
+#include <filesystem>
+
 #include "chronology/weights.h"
 #include "robsum_fixture.h"
 
@@ -9,28 +10,28 @@ namespace {
 
 using test::Build;
 
-// The store as the save routine sees it, and the tag it was given.
-std::vector<std::vector<float>>& saved() {
-  static std::vector<std::vector<float>> s;
-  return s;
-}
-std::string& saved_tag() {
-  static std::string t;
-  return t;
-}
-void record_save(const char* tag) {
-  saved_tag() = tag;
-  saved().clear();
-  for (int j = 1; j <= tsi1.nc; ++j) saved().emplace_back(tsi1.column(j), tsi1.column(j) + 3);
+// The record lines of a series file in the index layout (option 18 = 2):
+// identifier (6) and year (4), ten value (4, thousandths) and count (3)
+// pairs, two blanks and the series tag in columns 83-85.
+struct IndexLine {
+  int year;
+  std::vector<int> values;  // the ten value fields
+  std::string tag;
+};
+IndexLine index_line(const std::string& l) {
+  IndexLine r;
+  r.year = std::stoi(l.substr(6, 4));
+  for (int p = 0; p < 10; ++p) r.values.push_back(std::stoi(l.substr(10 + 7 * p, 4)));
+  r.tag = l.substr(82, 3);
+  return r;
 }
 
-struct Recorder {
-  Recorder() {
-    saved().clear();
-    connections().save_series = record_save;
-  }
-  ~Recorder() { connections().save_series = nullptr; }
-};
+// Only the run's own report file is in the working folder.
+bool nothing_saved() {
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().filename() != "out.txt") return false;
+  return true;
+}
 
 // Year 1: 8 values, the last one far out (weight 0), series 3 absent.
 // Year 2: 4 values (no biweight weights: 1.0). Year 3: 7 values.
@@ -40,9 +41,8 @@ const std::vector<std::vector<float>> years = {
     {0.91f, 1.07f, 1.22f, 0.85f, 1.19f, 0.99f, 1.01f}};
 
 TEST(Weights, EachSeriesKeepsItsOwnWeight) {
-  Recorder r;
   Build b(2, false);
-  icommands(18, 1) = 1;
+  icommands(18, 1) = 2;
   commands.hdrline[0] = fixlen("header one with tag in 83-85", 82) + "ind";
   b.store_years(years, 1900);
   b.run('s');
@@ -51,16 +51,18 @@ TEST(Weights, EachSeriesKeepsItsOwnWeight) {
   EXPECT_GT(weight_of(1, 1), 0.9f);
   EXPECT_EQ(weight_of(2, 2), 1.0f);
   EXPECT_EQ(weight_of(2, 5), missing);
-  // The save saw the weights in the store, with the index tag, and the file
-  // starts with the three header lines, columns 83-85 blanked.
-  EXPECT_EQ(saved_tag(), "ind");
-  ASSERT_EQ(saved().size(), 9u);
-  EXPECT_EQ(saved()[8][0], 0.0f);
-  EXPECT_EQ(saved()[2][0], missing);
-  EXPECT_EQ(saved()[0][1], 1.0f);
+  // The file starts with the three header lines, columns 83-85 blanked; then
+  // the weights in the store, one record per series, with the index tag.
   const auto file = test::read_lines("site_ind_wgts.txt");
-  ASSERT_EQ(file.size(), 3u);
+  ASSERT_EQ(file.size(), 3u + 9u);
   EXPECT_EQ(file[0], fixlen("header one with tag in 83-85", 85));
+  std::vector<IndexLine> rec;
+  for (std::size_t k = 3; k < file.size(); ++k) rec.push_back(index_line(file[k]));
+  for (const auto& r : rec) EXPECT_EQ(r.tag, "ind");
+  EXPECT_EQ(rec[8].year, 1900);
+  EXPECT_EQ(rec[8].values[0], 0);     // series 9, year 1: weight 0
+  EXPECT_EQ(rec[2].year, 1901);       // series 3 has no weight in year 1
+  EXPECT_EQ(rec[0].values[1], 1000);  // series 1, year 2: weight 1.0
   // Mended: the store comes back at full precision; tsmean keeps the median weights.
   EXPECT_EQ(tsi1.x(1, 1), 1.01f);
   EXPECT_EQ(tsi1.x(1, 9), 9.5f);
@@ -85,14 +87,13 @@ TEST(Weights, OnlyForTheBiweightWithSixOrMoreValues) {
   struct Case { int mean; std::vector<std::vector<float>> data; } cases[] = {
       {1, years}, {-50, years}, {2, {{1.0f, 1.1f, 0.9f, 1.2f, 0.95f}, {1.0f, 1.3f}}}};
   for (const auto& c : cases) {
-    Recorder r;
     Build b(c.mean, false);
     icommands(18, 1) = 2;
     icommands(19, 1) = 3;
     b.store_years(c.data, 1900);
     b.run('r');
     EXPECT_FALSE(file_exists("site_res_wgts.txt")) << c.mean;
-    EXPECT_TRUE(saved().empty());
+    EXPECT_TRUE(nothing_saved()) << c.mean;
   }
 }
 

@@ -10,11 +10,11 @@
 #include "blocks.h"
 #include "detrend/rcs_fixture.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/fields.h"
 #include "plots/plplib.h"
+#include "support/cmdfile_util.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -47,26 +47,18 @@ std::string constructed_rwl() {
   return s;
 }
 
-std::function<void()> options_of_run;
-
-void fake_batch(int& ierr, int, const std::string&) {
-  icommands.clear();
-  icommands(1, 1) = 1;
-  icommands(6, 1) = 1;
-  icommands(8, 1) = 1;
-  icommands(12, 1) = 2;
-  icommands(17, 1) = 2;
-  commands.mask = "SSSTTCC ";
-  options_of_run();
-  ierr = 0;
-}
-
-// One batch run of list.txt; the stop text when the run stops abnormally.
+// One batch run of list.txt (abc.txt) with the options in its command file;
+// the stop text when the run stops abnormally.
 std::string run_list(const std::function<void()>& options) {
-  options_of_run = options;
-  services() = DriverServices{};
-  connect_services();
-  services().batch = fake_batch;
+  test::write_command_file("abc_log.txt", "abc.txt", [&] {
+    icommands(1, 1) = 1;
+    icommands(6, 1) = 1;
+    icommands(8, 1) = 1;
+    icommands(12, 1) = 2;
+    icommands(17, 1) = 2;
+    commands.mask = "SSSTTCC ";
+    options();
+  });
   PlotRecorder rec;
   set_plot_backend(&rec);
   set_screen_device("null", false);
@@ -103,7 +95,6 @@ struct RunFiles {
   test::TempDir dir;
   RunFiles() {
     write_file("abc.txt", constructed_rwl());
-    write_file("abc_log.txt", "command file\n");
     write_file("list.txt", "abc.txt\n");
     EXPECT_EQ(run_list([] {}), "");
   }

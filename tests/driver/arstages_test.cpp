@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "blocks.h"
-#include "driver/services.h"
 #include "driver/stages.h"
 #include "driver/state.h"
 #include "platform/channels.h"
@@ -23,8 +22,6 @@ void open_outputs() {
 }
 
 void base_state(int nyears) {
-  services() = DriverServices{};
-  connect_services();
   icommands.clear();
   commands.clear();
   commands.fname = fixlen("oak.txt", 60);

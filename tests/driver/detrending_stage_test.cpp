@@ -9,11 +9,11 @@
 
 #include "blocks.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/fields.h"
 #include "plots/plplib.h"
+#include "support/cmdfile_util.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -46,28 +46,22 @@ std::string synthetic_rwl() {
   return s;
 }
 
-std::function<void()> options_of_run;
 std::string last_screen;
 
-void fake_batch(int& ierr, int, const std::string&) {
-  icommands.clear();
-  icommands(1, 1) = 1;
-  icommands(6, 1) = 1;
-  icommands(8, 1) = 1;
-  icommands(9, 1) = 1;  // the year table's plain variant
-  icommands(12, 1) = 1;
-  icommands(17, 1) = 2;
-  commands.mask = "SSSTTCC ";
-  options_of_run();
-  ierr = 0;
-}
-
-// One run of the list with the options; pages on the recording backend.
-void run_list(const std::function<void()>& options) {
-  options_of_run = options;
-  services() = DriverServices{};
-  connect_services();
-  services().batch = fake_batch;
+// One run of the data file `data` with the options in its command file;
+// pages on the recording backend. With `interactive` the data-file loop
+// runs as in an interactive run (transformation types from option 3).
+void run_list(const std::string& data, const std::function<void()>& options, bool interactive = false) {
+  test::write_command_file(data + "_log.txt", data, [&] {
+    icommands(1, 1) = 1;
+    icommands(6, 1) = 1;
+    icommands(8, 1) = 1;
+    icommands(9, 1) = 1;  // the year table's plain variant
+    icommands(12, 1) = 1;
+    icommands(17, 1) = 2;
+    commands.mask = "SSSTTCC ";
+    options();
+  });
   PlotRecorder rec;
   set_plot_backend(&rec);
   set_screen_device("null", false);
@@ -77,6 +71,7 @@ void run_list(const std::function<void()>& options) {
   try {
     begin_run();
     startup_questions();
+    if (interactive) commands.batchmode = "n";
     data_file_loop();
   } catch (const ProgramStop& s) {
     EXPECT_TRUE(s.normal) << s.text;
@@ -94,13 +89,12 @@ Outputs outputs() { return {read_file("syn_crns.txt"), read_file("syn_errs.txt")
 TEST(DetrendingStage, CurveSavesAndPageLeaveEveryNumberAlone) {
   TempDir d;
   write_file("syn.rwl", synthetic_rwl());
-  write_file("syn.rwl_log.txt", "command file\n");
   write_file("list.txt", "syn.rwl\n");
   // The base name keeps ".rwl": outputs are syn.rwl_*.
   std::vector<Outputs> runs;
   for (int saves : {0, 1, 5})
     for (int plots : {0, 1}) {
-      run_list([&] {
+      run_list("syn.rwl", [&] {
         icommands(4, 1) = 4;
         icommands(5, 1) = -30;
         icommands(18, 1) = saves;
@@ -129,13 +123,12 @@ TEST(DetrendingStage, CurveSavesAndPageLeaveEveryNumberAlone) {
 TEST(DetrendingStage, PassWordAndFirstDifferencesSpan) {
   TempDir d;
   write_file("syn.rwl", synthetic_rwl());
-  write_file("syn.rwl_log.txt", "command file\n");
   write_file("list.txt", "syn.rwl\n");
   const struct {
     int o4, o5, ipass, first_year;
   } cases[] = {{0, 0, 0, 1901}, {6, 0, 2, 1901}, {6, 20, 3, 1901}, {-1, 0, 2, 1902}, {6, -1, 3, 1902}};
   for (const auto& c : cases) {
-    run_list([&] {
+    run_list("syn.rwl", [&] {
       icommands(4, 1) = c.o4;
       icommands(5, 1) = c.o5;
     });
@@ -156,14 +149,16 @@ TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
   if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");
-  write_file("nc004.rwl_log.txt", "command file\n");
   write_file("list.txt", "nc004.rwl\n");
-  run_list([] {
-    commands.batchmode = "n";  // types from option 3, stored into itn
-    icommands(3, 1) = 4;
-    icommands(4, 1) = 4;
-    icommands(18, 1) = 1;
-  });
+  // Types from option 3, stored into itn, as in an interactive run.
+  run_list(
+      "nc004.rwl",
+      [] {
+        icommands(3, 1) = 4;
+        icommands(4, 1) = 4;
+        icommands(18, 1) = 1;
+      },
+      true);
   const std::string out = read_file("nc004.rwl_out.txt");
   EXPECT_NE(out.find(" |==================== transformed data statistical analyses ===================|"),
             std::string::npos);

@@ -5,7 +5,6 @@
 #include "blocks.h"
 #include "driver/detail.h"
 #include "driver/opttable.h"
-#include "driver/services.h"
 #include "driver/setup.h"
 #include "driver/stages.h"
 #include "driver/state.h"
@@ -42,16 +41,24 @@ TEST(BaseName, OutputsMayNotOverwriteInputs) {
   EXPECT_EQ(clashing_output(fixlen("a.txt", 60), fixlen("a.txt_endo_outs.txt", 60), {}), "a.txt_endo_outs.txt");
 }
 
-// A label stand-in that shows what it was asked for.
-void fake_gmh(int code, int value, std::string& label) {
-  label = fixlen("!abcd label " + std::to_string(code) + " key " + std::to_string(value) +
-                     " ......................................",
-                 50);
-}
+// The option labels of the keys the table asks for, as worded in the
+// design's label lists.
+const std::string data_type_1 = "!tucson ring-width format";
+const std::string gaps_plotted = "!missing values estimated (w/ plots)";
+const std::string aic_order = "!minimum aic pooled ar model order fit (no plots)";
+const std::string aic_order_plots = "!minimum aic pooled ar model order fit (w/ plots)";
+const std::string user_order = "!user-supplied pooled ar model order fit (no plots)";
+const std::string user_order_plots = "!user-supplied pooled ar model order fit (w/ plots)";
+const std::string no_mean = "!no mean chronologies computed";
+const std::string arith_mean = "!non-robust (arithmetic) mean chronology";
+const std::string robust_mean = "!robust (biweight) mean chronology";
+const std::string quantile = "!jth quantile tree-ring chronology";
+const std::string arith_boot = "!arithmetic mean with bootstrap limits";
+const std::string robust_boot = "!robust mean with bootstrap limits";
+const std::string quantile_boot = "!jth quantile with bootstrap limits";
+const std::string rbar_plots = "!running rbar window/overlap (w/ plots)";
 
 TEST(OptionTable, ColumnsLabelsAndKeys) {
-  services() = DriverServices{};
-  services().gmh = fake_gmh;
   icommands.clear();
   icommands(1, 1) = 1;
   icommands(2, 1) = -9;
@@ -77,23 +84,23 @@ TEST(OptionTable, ColumnsLabelsAndKeys) {
   EXPECT_EQ(t[0], std::string(23, ' ') + "opt" + std::string(10, ' ') + "plt");
   // Line 1: text from column 2, value in 21-25, label from 42.
   EXPECT_EQ(t[1].substr(0, 41), " tree-ring data type" + std::string("    1") + std::string(16, ' '));
-  EXPECT_EQ(t[1].substr(41), "!abcd label 1 key 1 ..............................");
+  EXPECT_EQ(t[1].substr(41), fixlen(data_type_1, 50));
   // Line 2: the 20-character text keeps its column 21 under a narrow value.
   EXPECT_EQ(t[2].substr(1, 37), "missing data in gaps  -9            1");
-  EXPECT_EQ(t[2].substr(41, 19), "!abcd label 2 key 1");
+  EXPECT_EQ(t[2].substr(41), fixlen(gaps_plotted, 50));
   EXPECT_EQ(t[4].substr(1, 37), std::string("first detrending") + "   " + "   -2" + "     30" + "     1");
   EXPECT_EQ(t[4].substr(41, 5), "!1st-");
   EXPECT_EQ(t[5].substr(41, 5), "!rcs-");
   // Pooled AR order 4 without plots: key 1, label cut to 39 characters.
   EXPECT_EQ(t[10].size(), 80u);
-  EXPECT_EQ(t[10].substr(41, 20), "!abcd label 10 key 1");
+  EXPECT_EQ(t[10].substr(41), user_order.substr(0, 39));
   // Mean chronology: biweight with bootstrap limits is key 7.
   EXPECT_EQ(t[12].substr(1, 37), std::string("mean chronology") + "     " + "   2" + "   1" + "   50" + "   1");
-  EXPECT_EQ(t[12].substr(41, 20), "!abcd label 12 key 7");
+  EXPECT_EQ(t[12].substr(41), fixlen(robust_boot, 50));
   EXPECT_EQ(t[14].substr(1, 33), std::string("common period years") + "    " + " 1901" + " 1950");
   EXPECT_EQ(t[15].substr(27, 8), "SSSTTCC ");
   // Running rbar with its plot switch: key -50.
-  EXPECT_EQ(t[16].substr(41, 22), "!abcd label 16 key -50");
+  EXPECT_EQ(t[16].substr(41), fixlen(rbar_plots, 50));
   // Line 20 follows a blank line; the threshold 200 keeps its digits.
   EXPECT_EQ(t[20], "");
   EXPECT_EQ(t[23].substr(1, 24), "percent growth change200");
@@ -103,17 +110,19 @@ TEST(OptionTable, ColumnsLabelsAndKeys) {
   take_option_copies(o);
   const auto u = option_table_lines(o);
   EXPECT_EQ(u[5].substr(41, 5), "!2nd-");
-  EXPECT_EQ(u[12].substr(41, 20), "!abcd label 12 key 0");
+  EXPECT_EQ(u[12].substr(41), fixlen(no_mean, 50));
 }
 
 TEST(OptionTable, KeysOfTheLinkedLines) {
   struct Case {
     int n10_1, n10_2, n12_1, n12_3;
-    int key10, key12;
-  } cases[] = {{0, 0, 1, 0, 0, 1}, {0, 1, 1, 1, -1, 6}, {3, 0, -50, 0, 1, 5},
-               {3, 1, -50, 1, -2, 8}, {0, 0, 2, 0, 0, 2}};
-  services() = DriverServices{};
-  services().gmh = fake_gmh;
+    const std::string& label10;  // keys 0, -1, 1, -2
+    const std::string& label12;  // keys 1, 6, 5, 8, 2
+  } cases[] = {{0, 0, 1, 0, aic_order, arith_mean},
+               {0, 1, 1, 1, aic_order_plots, arith_boot},
+               {3, 0, -50, 0, user_order, quantile},
+               {3, 1, -50, 1, user_order_plots, quantile_boot},
+               {0, 0, 2, 0, aic_order, robust_mean}};
   for (const auto& c : cases) {
     icommands.clear();
     icommands(10, 1) = c.n10_1;
@@ -123,8 +132,8 @@ TEST(OptionTable, KeysOfTheLinkedLines) {
     OptionCopies o;
     take_option_copies(o);
     const auto t = option_table_lines(o);
-    EXPECT_EQ(t[10].substr(41).find("key " + std::to_string(c.key10) + " "), 15u);
-    EXPECT_EQ(t[12].substr(41).find("key " + std::to_string(c.key12) + " "), 15u);
+    EXPECT_EQ(t[10].substr(41), c.label10.substr(0, 39));
+    EXPECT_EQ(t[12].substr(41), fixlen(c.label12, 50));
   }
 }
 

@@ -1,17 +1,16 @@
 // Whole passes of the data-file loop in-process, on a small constructed
-// Tucson file of three series with known values. The command file reader
-// and the chronology builder are stood in for by small fakes (an arithmetic
-// mean), so the driver's own outputs can be checked against numbers
-// computed here by hand.
+// Tucson file of three series with known values. The command files ask for
+// the arithmetic mean chronology, so the driver's outputs can be checked
+// against numbers computed here by hand.
 #include <cmath>
 #include <filesystem>
 
 #include "blocks.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/fields.h"
+#include "support/cmdfile_util.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -35,8 +34,12 @@ const char* const three_series =
 const double means[12] = {1.00, 1.01, 1.51, 1.52, 2.02, 2.03, 2.04, 2.05, 2.06, 1.58, 2.08, 2.09};
 const int depths[12] = {1, 1, 2, 2, 3, 3, 3, 3, 3, 2, 1, 1};
 
-void fake_batch(int& ierr, int, const std::string&) {
-  icommands.clear();
+// Mean segment length and mean age (years since each series' first year,
+// plus 1) of the series present, by hand.
+const double segs[12] = {10, 10, 10, 10, 25.0 / 3, 25.0 / 3, 25.0 / 3, 25.0 / 3, 25.0 / 3, 10, 10, 10};
+const double ages[12] = {1, 2, 2, 3, 3, 4, 5, 6, 7, 9, 9, 10};
+
+void options() {
   icommands(1, 1) = 1;   // Tucson ring widths
   icommands(9, 1) = 1;   // plain AR: the year table has its 8 heads
   icommands(12, 1) = 1;  // arithmetic mean
@@ -45,44 +48,11 @@ void fake_batch(int& ierr, int, const std::string&) {
   icommands(17, 1) = 1;
   icommands(20, 1) = 1;  // endogenous variant: columns 13..16 in the table
   commands.mask = "SSSTTCC ";
-  ierr = 0;
 }
 
-// Mean of the values present; limits at +-0.5 for the raw build and only in
-// years with two or more series for the others.
-void fake_robsum(int* depth, float* seg, float* age, float* chron, float*, float*, float*, float*, float*, float,
-                 float, char kind, float* err, float* lo, float* hi) {
-  const int n = filestate.nyears;
-  for (int k = 0; k < n; ++k) {
-    double s = 0;
-    int c = 0;
-    for (int j = 1; j <= tsi1.nc; ++j) {
-      const float v = tsi1.x(k + 1, j);
-      if (v != missing) {
-        s += v;
-        ++c;
-      }
-    }
-    depth[k] = c;
-    seg[k] = age[k] = 0;
-    chron[k] = c ? static_cast<float>(s / c) : missing;
-    err[k] = 0.1f;
-    if (kind == 'n' || c >= 2) {
-      lo[k] = chron[k] - 0.5f;
-      hi[k] = chron[k] + 0.5f;
-    }
-  }
-}
+void write_commands(const std::string& log, const std::string& data) { test::write_command_file(log, data, options); }
 
 std::string run_loop(const std::string& script) {
-  services() = DriverServices{};
-  connect_services();
-  services().batch = fake_batch;
-  services().robsum = fake_robsum;
-  services().spline = [](int n, const float* y, float* ys, float&, int) {
-    for (int i = 0; i < n; ++i) ys[i] = y[i];
-    if (n < 4) ys[0] = spline_short;
-  };
   ScriptedConsole sc(script);
   runstate = RunState{};
   commands.clear();
@@ -100,7 +70,7 @@ std::string run_loop(const std::string& script) {
 TEST(Loop, OneDataFileInBatchMode) {
   TempDir d;
   write_file("site1.txt", three_series);
-  write_file("site1_log.txt", "command file\n");
+  write_commands("site1_log.txt", "site1.txt");
   write_file("list.txt", "site1.txt\n");
   for (int k = 1; k <= maxlen; ++k)
     for (int c = 13; c <= 16; ++c) tsi2.crn(k, c) = 7.0f;  // left by an earlier data file
@@ -115,7 +85,8 @@ TEST(Loop, OneDataFileInBatchMode) {
   for (int k = 0; k < 12; ++k) {
     const std::string m = ff(means[k], 8, 3);
     // The res and tob fields belong to the AR stages (tests/driver/arstages_test.cpp).
-    const std::string head = " " + fi(1901 + k, 6) + "\t" + ff(depths[k], 5, 0) + "\t   0.000\t   0.000\t" + m + "\t" + m;
+    const std::string head = " " + fi(1901 + k, 6) + "\t" + ff(depths[k], 5, 0) + "\t" + ff(segs[k], 8, 3) + "\t" +
+                             ff(ages[k], 8, 3) + "\t" + m + "\t" + m;
     EXPECT_EQ(tabs[k + 1].substr(0, head.size()), head) << k;
     EXPECT_EQ(tabs[k + 1].substr(tabs[k + 1].size() - 36), "\t   0.000\t   0.000\t   0.000\t   0.000") << k;
   }
@@ -135,15 +106,23 @@ TEST(Loop, OneDataFileInBatchMode) {
   ASSERT_GE(errs.size(), 4u);
   EXPECT_EQ(errs[3].substr(82, 3), "err");
 
-  // The band file: 1901 has no limits in the std build (one series), so its
-  // limits and splines are the chronology; a band that cannot be splined
-  // (fewer than 4 years) writes the unsmoothed limits, never a code.
+  // The band file: with one to three series a year the limits are the mean
+  // itself, so both limits are the chronology and both limit splines are the
+  // chronology's spline, a number (never a code).
   const auto band = read_lines("site1_std_95%cl.txt");
   ASSERT_EQ(band.size(), 13u);
   EXPECT_EQ(band[0], "  year    nc     std    2.5%   97.5%   20spl    2.5%   97.5%");
-  EXPECT_EQ(band[1], "  1901     1   1.000   1.000   1.000   1.000   1.000   1.000");
-  EXPECT_EQ(band[3], "  1903     2   1.510   1.010   2.010   1.510   1.010   2.010");
-  EXPECT_EQ(band[12], "  1912     1   2.090   2.090   2.090   2.090   2.090   2.090");
+  EXPECT_EQ(band[1].substr(0, 36), "  1901     1   1.000   1.000   1.000");
+  EXPECT_EQ(band[3].substr(0, 36), "  1903     2   1.510   1.510   1.510");
+  EXPECT_EQ(band[12].substr(0, 36), "  1912     1   2.090   2.090   2.090");
+  for (int k = 1; k <= 12; ++k) {
+    ASSERT_EQ(band[k].size(), 60u) << k;
+    const std::string spl = band[k].substr(36, 8);
+    EXPECT_EQ(band[k].substr(44, 8), spl) << k;
+    EXPECT_EQ(band[k].substr(52, 8), spl) << k;
+    const double v = std::stod(spl);
+    EXPECT_TRUE(v > 0.5 && v < 2.5) << k << " " << spl;
+  }
 
   // The report opens and closes as documented.
   const auto out = read_lines("site1_out.txt");
@@ -163,7 +142,7 @@ TEST(Loop, TwoDataFilesKeepTheCollectionFilesAndRepeatExactly) {
   TempDir d;
   for (const char* b : {"a", "b"}) {
     write_file(std::string(b) + ".rwl", three_series);
-    write_file(std::string(b) + ".rwl_log.txt", "command file\n");
+    write_commands(std::string(b) + ".rwl_log.txt", std::string(b) + ".rwl");
   }
   write_file("list.txt", "a.rwl\nb.rwl\n");
   run_loop("\nlist.txt\nrun two\ny\n\n");
@@ -182,7 +161,7 @@ TEST(Loop, TwoDataFilesKeepTheCollectionFilesAndRepeatExactly) {
 TEST(Loop, FailuresEndTheRun) {
   TempDir d;
   write_file("ok.txt", three_series);
-  write_file("ok_log.txt", "command file\n");
+  write_commands("ok_log.txt", "ok.txt");
   write_file("nolog.txt", three_series);
   // A missing command file removes the four new outputs; the run ends there
   // with one data file taken up, so the collection files go.

@@ -13,13 +13,13 @@
 #include "blocks.h"
 #include "driver/block.h"
 #include "driver/run.h"
-#include "driver/services.h"
 #include "driver/stages.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "plots/plplib.h"
+#include "support/cmdfile_util.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -139,48 +139,59 @@ TEST(ReleaseStage, WhenNothingShows) {
 
 // ------------------------------------------------------------ summary step
 
-// The pages of the summary step in order: "k/p" for crnplt1 kind k, psub p
-// with its n, and "spectra" for the spectra page.
+// The pages of the summary step in order: "k/p" for the per-year page of
+// kind k and panel set p (known by its first title), "spectra" for the
+// spectra page. Every page's menu is left with "c", and with "n" (no more
+// plots) on the page named by stop_on; `expected` gives the order of the
+// answers.
 struct SummaryRun {
   std::vector<std::string> pages;
-  std::vector<std::string> titles;
+  std::vector<std::string> titles;  // the running rbar pages' texts with "running rbar,"
   std::string screen;
 };
 
-SummaryRun run_summary(const std::string& stop_on, const std::string& answers = "c\n") {
+const std::pair<const char*, const char*> page_titles[] = {
+    {"raw ring width chronology", "3/1"}, {"residual chronology", "3/2"},  {"mean segment length", "4/1"},
+    {"raw running rbar,", "5/3"},         {"transform running rbar,", "5/4"}, {"detrend running rbar,", "5/5"},
+    {"residual running rbar,", "5/6"}};
+
+SummaryRun run_summary(const std::string& stop_on, const std::vector<std::string>& expected) {
   SummaryRun r;
   PlotRecorder rec;
-  services() = DriverServices{};
-  connect_services();
-  services().spline = [](int n, const float* y, float* ys, float&, int) {
-    for (int i = 0; i < n; ++i) ys[i] = y[i];
-  };
-  services().crnplt1 = [&](const float*, const float*, const float*, const float*, const float*, const float*,
-                           const int*, int n, int, int psub, const std::string&, const std::string& t1,
-                           const std::string&, const std::string&, const std::string&, const std::string&,
-                           const std::string&, int pkind, int& w) {
-    const std::string page = std::to_string(pkind) + "/" + std::to_string(psub);
-    r.pages.push_back(page + " n" + std::to_string(n));
-    if (pkind == 5) r.titles.push_back(t1);
-    rec.calls.push_back({"page", {}, {page}, {}, {}, {}});
-    if (page == stop_on) w = 0;
-  };
+  std::string answers;
+  for (const auto& p : expected) answers += p == stop_on ? "n\n" : "c\n";
+  answers += "c\nc\nc\nc\n";
   set_plot_backend(&rec);
   set_screen_device("null", false);
   {
     test::ScriptedConsole sc(answers);
-    stage_summary_plots_spectra();
+    try {
+      stage_summary_plots_spectra();
+    } catch (const ProgramStop& s) {
+      ADD_FAILURE() << s.text;
+    }
     r.screen = sc.screen();
   }
   set_plot_backend(nullptr);
-  // The spectra page among the pages, in order.
-  r.pages.clear();
+  // One drawing pass per page, each ended by plend.
+  std::vector<std::string> texts;
+  bool env = false;
   for (const auto& c : rec.calls) {
-    if (c.fn == "page") r.pages.push_back(c.text[0]);
-    if (c.fn == "plenv") r.pages.push_back("spectra");
+    for (const auto& t : c.text) texts.push_back(t);
+    if (c.fn == "plenv") env = true;
+    if (c.fn != "plend") continue;
+    std::string page;
+    for (const auto& [title, name] : page_titles)
+      for (const auto& t : texts)
+        if (page.empty() && t.find(title) != std::string::npos) {
+          page = name;
+          if (page[0] == '5') r.titles.push_back(t);
+        }
+    if (page.empty() && env) page = "spectra";
+    r.pages.push_back(page.empty() ? "?" : page);
+    texts.clear();
+    env = false;
   }
-  services() = DriverServices{};
-  connect_services();
   return r;
 }
 
@@ -248,7 +259,7 @@ TEST(SummaryStep, PageOrderAndSwitches) {
     test::TempDir dir;
     summary_file(c.nc, {4, 4, 4, 4});
     options(c.v, c.rr_plot, c.ar);
-    const SummaryRun r = run_summary(c.stop_on);
+    const SummaryRun r = run_summary(c.stop_on, c.pages);
     EXPECT_EQ(r.pages, c.pages);
     // The spectra file whenever the first detrending and the mean are on.
     EXPECT_TRUE(file_exists("site_spectra.txt"));
@@ -265,17 +276,17 @@ TEST(SummaryStep, RunningRbarTablesOfThisFileOnly) {
   // their own row counts; the titles carry window and overlap.
   summary_file(3, {5, 0, 3, 0});
   options(0, 1, 1, 1);
-  SummaryRun r = run_summary("");
+  SummaryRun r = run_summary("", {"5/3", "5/5"});
   EXPECT_EQ(r.pages, (std::vector<std::string>{"5/3", "5/5"}));
   ASSERT_EQ(r.titles.size(), 2u);
-  EXPECT_EQ(r.titles[0], fixlen(" raw running rbar,   50  25", 85));
-  EXPECT_EQ(r.titles[1], fixlen(" detrend running rbar,   50  25", 85));
+  EXPECT_NE(r.titles[0].find("raw running rbar,   50  25"), std::string::npos) << r.titles[0];
+  EXPECT_NE(r.titles[1].find("detrend running rbar,   50  25"), std::string::npos) << r.titles[1];
 
   // A second data file without running rbar: no page, the note of one
   // segment, and no segment length page.
   summary_file(3, {0, 0, 0, 0});
   options(2, 1, 0, 0);
-  r = run_summary("");
+  r = run_summary("", {"3/1", "spectra"});
   EXPECT_EQ(r.pages, (std::vector<std::string>{"3/1", "spectra"}));
   EXPECT_NE(r.screen.find("\n *** no running rbar plotted ***\n *** number of segments is 1 ***\n"),
             std::string::npos);
@@ -300,14 +311,10 @@ std::string step_file() {
 TEST(SummaryStep, BatchRunOnTheConstructedSeries) {
   test::TempDir dir;
   test::write_file("step.txt", step_file());
-  test::write_file("step_log.txt", "command file\n");
   test::write_file("list.txt", "step.txt\n");
-  services() = DriverServices{};
-  connect_services();
-  services().batch = [](int& ierr, int, const std::string&) {
-    icommands.clear();
+  test::write_command_file("step_log.txt", "step.txt", [] {
     icommands(1, 1) = 1;   // Tucson ring widths
-    icommands(4, 1) = 1;   // a first detrending method
+    icommands(4, 1) = 6;   // detrending by the horizontal line through the mean
     icommands(12, 1) = 1;  // arithmetic mean
     icommands(17, 1) = 1;
     icommands(20, 1) = 2;  // Nowacki/Abrams, window 10, 25 %, plots on
@@ -315,19 +322,7 @@ TEST(SummaryStep, BatchRunOnTheConstructedSeries) {
     icommands(20, 3) = 25;
     icommands(20, 5) = 1;
     commands.mask = "SSSTTCC ";
-    ierr = 0;
-  };
-  // The std chronology stands for whatever detrending gives: the series itself.
-  services().robsum = [](int* depth, float* seg, float* age, float* chron, float*, float*, float*, float*, float*,
-                         float, float, char, float* err, float*, float*) {
-    const auto v = step_series();
-    for (int k = 0; k < 200; ++k) {
-      depth[k] = 1;
-      seg[k] = age[k] = 200;
-      chron[k] = v[k];
-      err[k] = 0;
-    }
-  };
+  });
   PlotRecorder rec;
   set_plot_backend(&rec);
   set_screen_device("null", false);
@@ -345,8 +340,6 @@ TEST(SummaryStep, BatchRunOnTheConstructedSeries) {
     channels().close_all();
   }
   set_plot_backend(nullptr);
-  services() = DriverServices{};
-  connect_services();
 
   // The saved page (the pass after plsfnam) lists 1860.
   bool saved = false, listed = false;
@@ -356,14 +349,18 @@ TEST(SummaryStep, BatchRunOnTheConstructedSeries) {
   }
   EXPECT_TRUE(listed);
 
-  // The spectra file against the independent computation; res and tob
-  // (AR off) hold the missing code.
+  // The spectra file against the independent computation of the series'
+  // spectrum: the std chronology of the one series is the series over its
+  // mean (60 years of 1.00, 60 of 2.00, 40 of 2.20 and 40 of 1.10: 1.56),
+  // whose power is the series' over 1.56 squared. res and tob (AR off) hold
+  // the missing code.
   auto ref = test::read_reference("spectra_ref.csv").at("step");
+  const double scale = 1.0 / (1.56 * 1.56);
   const auto lines = test::read_lines("step_spectra.txt");
   ASSERT_EQ(lines.size(), 68u);
   for (int i = 0; i <= 66; ++i) {
     EXPECT_NEAR(std::stod(lines[i + 1].substr(0, 9)), ref["f"][i], 6e-6) << i;
-    EXPECT_NEAR(std::stod(lines[i + 1].substr(9, 14)), ref["S"][i], 1.1e-5) << i;
+    EXPECT_NEAR(std::stod(lines[i + 1].substr(9, 14)), ref["S"][i] * scale, 1.1e-5) << i;  // printed to 5 decimals
     EXPECT_EQ(lines[i + 1].substr(23), ff(-9.99, 16, 5) + ff(-9.99, 16, 5)) << i;
   }
 }

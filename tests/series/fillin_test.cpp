@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "blocks.h"
-#include "chronology/connect.h"
 #include "platform/fields.h"
+#include "plots/plplib.h"
 #include "series/fillin.h"
 #include "support/testutil.h"
 
@@ -14,34 +14,49 @@ namespace {
 
 using test::ScriptedConsole;
 
-// What the gap page was handed, call by call.
+// What a drawn gap page shows, page by page: the series and the curve (its
+// first two lines), the first year, and the years of the boxed runs (the
+// box sides stand one year outside each run).
 struct Page {
   std::vector<float> series, curve;
   int first;
   std::vector<int> missing_years;
 };
-std::vector<Page>& pages() {
-  static std::vector<Page> p;
-  return p;
-}
-void record_page(const float* s, const float* c, int n, int first, const std::string&, const std::string&,
-                 const std::string&, const std::string&, char, int nm, const int* my, int&) {
-  pages().push_back({std::vector<float>(s, s + n), std::vector<float>(c, c + n), first,
-                     std::vector<int>(my, my + nm)});
+std::vector<Page> pages_of(const PlotRecorder& rec) {
+  std::vector<Page> out;
+  std::vector<const PlotRecorder::Call*> lines;
+  for (const auto& c : rec.calls) {
+    if (c.fn == "plline") lines.push_back(&c);
+    if (c.fn != "plend") continue;
+    Page p;
+    p.series.assign(lines[0]->y.begin(), lines[0]->y.end());
+    p.curve.assign(lines[1]->y.begin(), lines[1]->y.end());
+    p.first = static_cast<int>(lines[0]->x[0]);
+    // Each run: series, curve, two box sides, the top line.
+    for (std::size_t k = 2; k + 5 <= lines.size(); k += 5) {
+      const int a = static_cast<int>(lines[k + 2]->x[0]) + 1;
+      const int b = static_cast<int>(lines[k + 3]->x[0]) - 1;
+      for (int y = a; y <= b; ++y) p.missing_years.push_back(y);
+    }
+    out.push_back(std::move(p));
+    lines.clear();
+  }
+  return out;
 }
 
 struct Infill {
+  PlotRecorder rec;
   std::vector<int> mask = std::vector<int>(maxlen);
   std::vector<float> y = std::vector<float>(maxlen), ys = std::vector<float>(maxlen), w = std::vector<float>(maxlen);
   Infill() {
     tsi1.clear();
     icommands.clear();
     icommands(12, 1) = 1;
-    pages().clear();
-    connections().gap_page = record_page;
+    set_plot_backend(&rec);
+    set_screen_device("null", false);
   }
   ~Infill() {
-    connections().gap_page = nullptr;
+    set_plot_backend(nullptr);
     tsi1.clear();
     icommands.clear();
   }
@@ -61,6 +76,7 @@ struct Infill {
     tsi1.itab(tsi1.nc + 1, ily) = first + n - 1;
   }
   void run() { fillin(mask.data(), y.data(), ys.data(), w.data()); }
+  std::vector<Page> pages() const { return pages_of(rec); }
 };
 
 std::vector<float> wavy(int n, float level, float phase) {
@@ -98,7 +114,7 @@ TEST(Fillin, EveryMissingYearIsEstimatedAndPresentValuesStay) {
   expect_filled(before);
   EXPECT_EQ(tsi1.x(6, 3), 0.0f);
   EXPECT_EQ(icommands(12, 1), 1);  // restored
-  EXPECT_TRUE(pages().empty());    // no plots asked for
+  EXPECT_TRUE(f.pages().empty());    // no plots asked for
 }
 
 TEST(Fillin, ZeroIsMissingWithATransformation) {
@@ -124,10 +140,11 @@ TEST(Fillin, LongGapsAreBridgedByTheNeighbourLine) {
     std::vector<float> s = line;
     for (int t = c.g0; t < c.g0 + c.len; ++t) s[t] = missing;
     f.store({s, wavy(70, 1.0f, 0.3f)}, 1900);
-    ScriptedConsole sc("\n");
+    ScriptedConsole sc("\n\n");  // leave the page menu, accept the period
     f.run();
-    ASSERT_EQ(pages().size(), 1u);
-    const Page& p = pages()[0];
+    const auto pages = f.pages();
+    ASSERT_EQ(pages.size(), 1u);
+    const Page& p = pages[0];
     EXPECT_EQ(p.missing_years.front(), 1900 + c.g0);
     EXPECT_EQ(static_cast<int>(p.missing_years.size()), c.len);
     for (int t = c.g0; t < c.g0 + c.len; ++t) {
@@ -149,9 +166,10 @@ TEST(Fillin, TypedPeriodsAreCheckedAndRefitted) {
   auto s = wavy(60, 1.5f, 0.2f);
   s[12] = missing;
   f.store({s, wavy(60, 1.2f, 1.0f)}, 1600);
-  ScriptedConsole sc("0\n-5\nabc\n35\n\n");
+  // Each page's menu is left with <ret> before the period question.
+  ScriptedConsole sc("\n0\n-5\nabc\n35\n\n\n");
   f.run();
-  EXPECT_EQ(pages().size(), 2u);  // first fit, then the refit with 35 years
+  EXPECT_EQ(f.pages().size(), 2u);  // first fit, then the refit with 35 years
   int asked = 0;
   for (const auto& l : sc.lines())
     if (l.find(" part. hit <ret> to accept and continue or") != std::string::npos) ++asked;
@@ -170,9 +188,11 @@ TEST(Fillin, WithoutIndexSpreadEveryEstimateIsTheMeanIndex) {
   std::vector<float> s(30, missing);
   s[7] = 1.6f;
   f.store({s, wavy(30, 1.0f, 0.1f), wavy(30, 1.4f, 0.9f)}, 1950);
+  ScriptedConsole sc("\n");
   f.run();
-  ASSERT_EQ(pages().size(), 1u);
-  const Page& p = pages()[0];
+  const auto pages = f.pages();
+  ASSERT_EQ(pages.size(), 1u);
+  const Page& p = pages[0];
   const float mi = 1.6f / p.curve[7];
   for (int t = 0; t < 30; ++t) {
     if (t == 7) continue;

@@ -52,7 +52,7 @@ void expect_eigen(const Mat& a, const Mat& z, const std::vector<float>& d, int n
   const double tol = 2e-6 * std::sqrt(static_cast<double>(n)) * 10;
   double worst_res = 0, worst_orth = 0;
   for (int j = 0; j < n; ++j) {
-    if (j > 0) EXPECT_GE(d[j - 1], d[j]) << "order at " << j;
+    if (j > 0) { EXPECT_GE(d[j - 1], d[j]) << "order at " << j; }
     for (int i = 0; i < n; ++i) {
       double s = 0;
       for (int k = 0; k < n; ++k) s += A(i, k) * z[k + static_cast<std::size_t>(j) * ld];

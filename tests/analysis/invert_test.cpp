@@ -40,7 +40,7 @@ TEST(Crout, InvertsWithDeterminant) {
         double s = 0;
         for (int k = 0; k < c.n; ++k) s += static_cast<double>(c.a[i + k * c.n]) * a[k + j * c.n];
         EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-6);
-        if (!c.inv.empty()) EXPECT_NEAR(a[i + j * c.n], c.inv[i + j * c.n], 1e-6);
+        if (!c.inv.empty()) { EXPECT_NEAR(a[i + j * c.n], c.inv[i + j * c.n], 1e-6); }
       }
   }
 }

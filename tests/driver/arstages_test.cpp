@@ -65,7 +65,7 @@ TEST(TobStage, PooledModelPutBackLimitsWidenedErrorsScaled) {
     const auto band = test::read_lines("oak_tob_95%cl.txt");
     ASSERT_EQ(band.size(), static_cast<std::size_t>(n + 1));
     for (int k = 1; k <= n; ++k) {
-      if (c.ippool == 0) EXPECT_EQ(tsi2.crn(k, 7), k == 4 ? 1.0f : tsi2.crn(k, 6)) << k;
+      if (c.ippool == 0) { EXPECT_EQ(tsi2.crn(k, 7), k == 4 ? 1.0f : tsi2.crn(k, 6)) << k; }
       EXPECT_EQ(yr.depth[k - 1], 7);  // crn column 1 truncated
       EXPECT_NEAR(yr.err[k - 1], 0.1 / std::sqrt(c.vinf), 1e-7);
       const float tob = tsi2.crn(k, 7);

@@ -84,7 +84,6 @@ void run_list(const std::string& data, const std::function<void()>& options, boo
 struct Outputs {
   std::string crns, errs, tabs;
 };
-Outputs outputs() { return {read_file("syn_crns.txt"), read_file("syn_errs.txt"), read_file("syn_tabs.txt")}; }
 
 TEST(DetrendingStage, CurveSavesAndPageLeaveEveryNumberAlone) {
   TempDir d;

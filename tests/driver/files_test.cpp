@@ -273,7 +273,7 @@ TEST(YearTable, VariantsAndFields) {
     const auto v = year_table_variant(o);
     ASSERT_EQ(v.heads.size(), c.heads);
     EXPECT_EQ(v.columns.size(), c.heads ? c.heads - 2 : 0u);
-    if (c.heads) EXPECT_EQ(v.heads.back(), c.last);
+    if (c.heads) { EXPECT_EQ(v.heads.back(), c.last); }
   }
   // A year with 3 negative and 1 positive outliers among 20 series.
   tsi2.crn(1, 1) = 20;

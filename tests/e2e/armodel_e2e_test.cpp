@@ -157,7 +157,7 @@ TEST(ArRun, OutlierColumnsAndFiles) {
       any = any || f[8] != 0 || f[9] != 0;
       EXPECT_LE(std::fabs(f[10]), 1.0);
       EXPECT_LE(std::fabs(f[11]), 1.0);
-      if (f[1] > 0) EXPECT_NEAR(f[10], f[8] / f[1], 0.0011) << k;
+      if (f[1] > 0) { EXPECT_NEAR(f[10], f[8] / f[1], 0.0011) << k; }
     }
     EXPECT_TRUE(any);
     expect_no_nan();

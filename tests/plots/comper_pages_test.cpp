@@ -96,9 +96,10 @@ TEST(Loads1, MenuAnswers) {
     PlotRecorder rec;
     const auto screen = record(rec, c.answers, [&] { loads1(a.data(), 5, 1, "f", "t", pcmode, maxser, 1, pct, 1, no, 1); });
     EXPECT_EQ(pcmode, c.after) << c.answers;
-    if (std::string(c.answers) == "x\nc\n")
+    if (std::string(c.answers) == "x\nc\n") {
       EXPECT_NE(std::find(screen.begin(), screen.end(), "             Unknown option x  re-enter a valid choise"),
                 screen.end());
+    }
   }
 }
 

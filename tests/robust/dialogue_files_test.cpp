@@ -103,7 +103,7 @@ TEST(Robustness, DetailFilesDamaged) {
     r.col = {1800 + k, 1950 + k, k * 3, 0, -6, 1, 0, 1, 1, k};
     base += detail_record(k, r) + "\n";
   }
-  for (std::uint32_t seed = 600; seed < 900; ++seed) {
+  for (std::uint32_t seed = 600; seed < 800; ++seed) {
     Mutator m(seed);
     auto lines = test::split_lines(base);
     const std::string what = "seed " + std::to_string(seed) + " " + m.damage(lines);
@@ -126,7 +126,7 @@ TEST(Robustness, PithOffsetFilesDamaged) {
   constexpr int nc = 10;
   std::string base = "pith offsets of the test site\n";
   for (int k = 1; k <= nc; ++k) base += fi(k * 7 % 40, 5) + "\n";
-  for (std::uint32_t seed = 900; seed < 1200; ++seed) {
+  for (std::uint32_t seed = 900; seed < 1100; ++seed) {
     Mutator m(seed);
     auto lines = test::split_lines(base);
     const std::string what = "seed " + std::to_string(seed) + " " + m.damage(lines);

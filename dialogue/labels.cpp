@@ -9,6 +9,9 @@ namespace tobrik {
 namespace {
 constexpr int lo_any = INT_MIN;
 constexpr int hi_any = INT_MAX;
+
+// -v, with the smallest int (a command file may hold it) taken as the largest.
+int negated(int v) { return v == INT_MIN ? INT_MAX : -v; }
 }  // namespace
 
 // One row per key range; the first row of a line whose range holds the key
@@ -155,8 +158,8 @@ void gmh(int line, int value, std::string& label) {
 int label_key(int line, const OptionTable& t) {
   switch (line) {
     case 2: return t(2, 2);
-    case 3: return t(3, 2) != 0 ? -t(3, 1) : t(3, 1);
-    case 9: return t(9, 3) != 0 ? -t(9, 1) : t(9, 1);
+    case 3: return t(3, 2) != 0 ? negated(t(3, 1)) : t(3, 1);
+    case 9: return t(9, 3) != 0 ? negated(t(9, 1)) : t(9, 1);
     case 10: {
       const int c = t(10, 1) == 0 ? 0 : 1;  // minimum AIC, or an order given by the user
       return t(10, 2) != 0 ? -(c + 1) : c;
@@ -168,7 +171,7 @@ int label_key(int line, const OptionTable& t) {
       if (t(12, 3) == 1) return key == 5 ? 8 : key + 5;  // with bootstrap limits: 8, 6, 7
       return key;
     }
-    case 16: return t(16, 3) == 1 ? -t(16, 1) : t(16, 1);
+    case 16: return t(16, 3) == 1 ? negated(t(16, 1)) : t(16, 1);
     case 21: return t(20, 2);
     case 22: return t(20, 3);
     case 23: return t(20, 4);

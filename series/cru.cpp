@@ -122,7 +122,9 @@ void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, i
       const int col = cru_pair_col + (cru_value_w + cru_count_w) * i;
       double v = 0;
       int c = 0;
+      // A value beyond single precision ("9e99") is as unreadable as a letter.
       if (!read_f(field_at(vrec, col, cru_value_w), cru_value_decimals, v) ||
+          std::fabs(v) > std::numeric_limits<float>::max() ||
           !read_i32(field_at(vrec, col + cru_value_w, cru_count_w), c)) {
         con().put(" ");
         con().put(" *** error reading tree-ring data in uea cru data format: series " +

@@ -1,0 +1,190 @@
+// The plot pages as a user meets them inside whole runs on published data,
+// with every plot switch on. Each scenario runs twice: in-process through the
+// recording backend, whose calls must carry finite numbers that stay inside
+// each panel's window (no spline or missing codes drawn as data), and as the
+// built program with scripted answers under a time limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blocks.h"
+#include "tlimits.h"
+#include "driver/run.h"
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "platform/stop.h"
+#include "plots/plplib.h"
+#include "support/program.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = PlotRecorder::Call;
+
+// One whole run: a data file, the menu answers (option number, then its
+// questions), and the answers given to the pages before every later
+// question is answered with <ret>.
+struct Scenario {
+  const char* name;
+  const char* data;
+  const char* menu;
+  const char* pages;
+  const char* saved;  // a PostScript file the page answers save, or ""
+};
+
+std::string script(const Scenario& s) {
+  return std::string("\nlist.txt\nT\nn\n") + s.menu + "\n\n\n" + s.pages + std::string(4000, '\n');
+}
+
+// What is wrong with the recorded calls: numbers that are not finite, and
+// points outside the window of their panel by more than its own width.
+std::vector<std::string> faults(const PlotRecorder& rec) {
+  std::vector<std::string> out;
+  double w[4] = {0, 1, 0, 1};
+  std::string title;
+  auto bad = [&](const Call& c, const std::string& what) {
+    if (out.size() < 20) out.push_back(c.fn + " [" + title + "] " + what);
+  };
+  for (const Call& c : rec.calls) {
+    for (double v : c.num)
+      if (!std::isfinite(v)) bad(c, "non-finite argument");
+    if (c.fn == "pllab") title = c.text.size() > 2 ? c.text[2] + "|" + c.text[1] : "";
+    if (c.fn == "plwind" || c.fn == "plenv") {
+      for (int i = 0; i < 4; ++i) w[i] = c.num[i];
+      if (std::fabs(w[2]) > 9000 || std::fabs(w[3]) > 9000 || w[2] == double(missing)) {
+        std::ostringstream m;
+        m << "window y " << w[2] << " .. " << w[3];
+        bad(c, m.str());
+      }
+      continue;
+    }
+    const double dx = std::fabs(w[1] - w[0]), dy = std::fabs(w[3] - w[2]);
+    auto check = [&](const std::vector<double>& v, int lo, double d, const char* axis) {
+      for (double a : v) {
+        if (a == double(missing) || a == double(spline_short) || a == double(spline_notpd)) {
+          std::ostringstream m;
+          m << axis << " carries the code " << a;
+          bad(c, m.str());
+          return;
+        }
+        if (!std::isfinite(a)) {
+          bad(c, std::string("non-finite ") + axis);
+          return;
+        }
+        const double mn = std::min(w[lo], w[lo + 1]), mx = std::max(w[lo], w[lo + 1]);
+        if (a < mn - d || a > mx + d) {
+          std::ostringstream m;
+          m << axis << " " << a << " outside " << mn << " .. " << mx;
+          bad(c, m.str());
+          return;
+        }
+      }
+    };
+    // Two-point lines are reference lines (zero, thresholds, release
+    // years); a panel may leave them out of its window.
+    if (c.fn == "plline" && c.x.size() <= 2) continue;
+    if (c.fn == "plline" || c.fn == "plpoin" || c.fn == "plerry" || c.fn == "plfill") {
+      check(c.x, 0, dx, "x");
+      check(c.y, 2, dy, "y");
+      check(c.y2, 2, dy, "y");
+    }
+  }
+  return out;
+}
+
+struct InProcess {
+  std::string screen;
+  bool normal = false;
+  std::string stop;
+  std::vector<std::string> faults;
+  int pages = 0;
+};
+
+InProcess run_in_process(const Scenario& s) {
+  PlotRecorder rec;
+  set_plot_backend(&rec);
+  set_screen_device("null", true);
+  InProcess r;
+  {
+    test::ScriptedConsole sc(script(s));
+    runstate = RunState{};
+    commands.clear();
+    icommands.clear();
+    try {
+      begin_run();
+      startup_questions();
+      data_file_loop();
+    } catch (const ProgramStop& st) {
+      r.normal = st.normal;
+      r.stop = st.text;
+    }
+    channels().close_all();
+    r.screen = sc.screen();
+  }
+  set_plot_backend(nullptr);
+  r.faults = faults(rec);
+  r.pages = static_cast<int>(rec.named("plinit").size());
+  return r;
+}
+
+// Every plot switch: in-fill (2), transform (3), curve pages (4,3)/(5,3),
+// AR outliers (9), pooled AR (10), bootstrap bands (12), running rbar (16),
+// summary pages (19 = 3), release pages (20).
+#define ALL_SWITCHES "2\n-9\ny\n3\n1\ny\n4\n-6\n\ny\n5\n-4\n30\ny\n9\n2\n\ny\n10\n\ny\n12\n2\ny\ny\n16\n50\n25\ny\n19\n3\n"
+const Scenario scenarios[] = {
+    {"nc004 all switches, save, style, 99, unknown", "nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1",
+     "s\nnc004_p1.ps\n4\n3\n14\n2100\n0\n99\nzz\n\n", "nc004_p1.ps"},
+    {"co021 interactive refits", "co021.rwl", "4\n-6\n\ny\n7\n2",
+     "c\ny\n-5\n3\nc\ny\n7\nc\ny\n-12\nc\ny\n3\nc\ny\n-3\n21\nc\ny\n-6\n\nc\ny\n12\nc\ny\n1\nc\nn\ny\nc\nn\nn\n", ""},
+    {"co021 interactive second pass", "co021.rwl", "4\n-6\n\ny\n5\n-4\n30\ny\n7\n3",
+     "c\ny\n-4\n-50\nc\nn\nn\nc\ny\n8\nc\nn\ny\nn\n", ""},
+    {"ca533 common period", "ca533.rwl", "14\n1459\n1960\n19\n2\n9\n2\n\ny\n12\n2\ny\ny\n16\n50\n25\ny",
+     "s\nca533_p.ps\nc\nr\n4\n3\nc\nk\nn\ne\n1.5\nn\n", "ca533_p.ps"},
+    {"nm580 before 1 CE", "nm580.rwl", ALL_SWITCHES "20\n2\ny\n20\n50",
+     "c\n14\n2100\n15\n-1000\n0\nc\n", ""},
+};
+
+TEST(PagesInWholeRuns, InProcessThroughTheRecorder) {
+  TOBRIK_NEED_RWL(dir);
+  for (const Scenario& s : scenarios) {
+    test::TempDir d;
+    fs::copy_file(fs::path(dir) / s.data, s.data);
+    test::write_file("list.txt", std::string(s.data) + "\n");
+    const InProcess r = run_in_process(s);
+    EXPECT_TRUE(r.normal) << s.name << ": " << r.stop;
+    EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
+    EXPECT_GT(r.pages, 0) << s.name;
+    if (std::getenv("TOBRIK_PAGES_DEBUG")) std::fprintf(stderr, "%s: %d passes\n%s\n", s.name, r.pages, r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0).c_str());
+    for (const auto& f : r.faults) ADD_FAILURE() << s.name << ": " << f;
+  }
+}
+
+// The built program (in the sanitizer build, the sanitized one) on the same
+// answers: a normal end within the time limit, no sanitizer report, and the
+// saved page on disk.
+TEST(PagesInWholeRuns, TheBuiltProgram) {
+  TOBRIK_NEED_RWL(dir);
+  for (const Scenario& s : scenarios) {
+    test::TempDir d;
+    fs::copy_file(fs::path(dir) / s.data, s.data);
+    test::write_file("list.txt", std::string(s.data) + "\n");
+    const auto r = test::run_program(script(s), 60);
+    const std::string tail = r.screen.substr(r.screen.size() > 1500 ? r.screen.size() - 1500 : 0);
+    EXPECT_EQ(r.status, 0) << s.name << "\n" << tail;
+    EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+      EXPECT_EQ(r.screen.find(report), std::string::npos) << s.name << ": " << report;
+    if (*s.saved) EXPECT_GT(fs::exists(s.saved) ? fs::file_size(s.saved) : 0u, 0u) << s.name << " " << s.saved;
+  }
+}
+
+}  // namespace
+}  // namespace tobrik

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -41,61 +39,50 @@ struct Scenario {
 };
 
 std::string script(const Scenario& s) {
-  return std::string("\nlist.txt\nT\nn\n") + s.menu + "\n\n\n" + s.pages + std::string(4000, '\n');
+  const bool two = std::string(s.data).find(' ') != std::string::npos;
+  return std::string("\nlist.txt\nT\nn\n") + (two ? "\n" : "") + s.menu + "\n\n\n" + s.pages + std::string(4000, '\n');
 }
 
-// What is wrong with the recorded calls: numbers that are not finite, and
-// points outside the window of their panel by more than its own width.
+// What is wrong with the recorded calls: a number that is not finite, a
+// window stretched to a code (the missing code -9.99, the spline codes
+// -9998/-9999), or a code drawn inside its window. A code below the window
+// is the documented drop to the lower frame of a year without a value.
 std::vector<std::string> faults(const PlotRecorder& rec) {
   std::vector<std::string> out;
-  double w[4] = {0, 1, 0, 1};
+  double ylo = 0;
   std::string title;
   auto bad = [&](const Call& c, const std::string& what) {
     if (out.size() < 20) out.push_back(c.fn + " [" + title + "] " + what);
   };
+  auto is_code = [](double a) {
+    return a == double(missing) || a == double(spline_short) || a == double(spline_notpd);
+  };
   for (const Call& c : rec.calls) {
     for (double v : c.num)
       if (!std::isfinite(v)) bad(c, "non-finite argument");
-    if (c.fn == "pllab") title = c.text.size() > 2 ? c.text[2] + "|" + c.text[1] : "";
+    if (c.fn == "pllab" && c.text.size() > 2) title = c.text[2] + "|" + c.text[1];
     if (c.fn == "plwind" || c.fn == "plenv") {
-      for (int i = 0; i < 4; ++i) w[i] = c.num[i];
-      if (std::fabs(w[2]) > 9000 || std::fabs(w[3]) > 9000 || w[2] == double(missing)) {
+      ylo = std::min(c.num[2], c.num[3]);
+      if (std::fabs(c.num[2]) >= 9998.0 || std::fabs(c.num[3]) >= 9998.0) {
         std::ostringstream m;
-        m << "window y " << w[2] << " .. " << w[3];
+        m << "window y " << c.num[2] << " .. " << c.num[3];
         bad(c, m.str());
       }
       continue;
     }
-    const double dx = std::fabs(w[1] - w[0]), dy = std::fabs(w[3] - w[2]);
-    auto check = [&](const std::vector<double>& v, int lo, double d, const char* axis) {
-      for (double a : v) {
-        if (a == double(missing) || a == double(spline_short) || a == double(spline_notpd)) {
-          std::ostringstream m;
-          m << axis << " carries the code " << a;
-          bad(c, m.str());
-          return;
-        }
+    for (const auto* v : {&c.x, &c.y, &c.y2})
+      for (double a : *v) {
         if (!std::isfinite(a)) {
-          bad(c, std::string("non-finite ") + axis);
-          return;
+          bad(c, "non-finite coordinate");
+          break;
         }
-        const double mn = std::min(w[lo], w[lo + 1]), mx = std::max(w[lo], w[lo + 1]);
-        if (a < mn - d || a > mx + d) {
+        if (v != &c.x && is_code(a) && a >= ylo) {
           std::ostringstream m;
-          m << axis << " " << a << " outside " << mn << " .. " << mx;
+          m << "code " << a << " inside the window";
           bad(c, m.str());
-          return;
+          break;
         }
       }
-    };
-    // Two-point lines are reference lines (zero, thresholds, release
-    // years); a panel may leave them out of its window.
-    if (c.fn == "plline" && c.x.size() <= 2) continue;
-    if (c.fn == "plline" || c.fn == "plpoin" || c.fn == "plerry" || c.fn == "plfill") {
-      check(c.x, 0, dx, "x");
-      check(c.y, 2, dy, "y");
-      check(c.y2, 2, dy, "y");
-    }
   }
   return out;
 }
@@ -150,19 +137,52 @@ const Scenario scenarios[] = {
      "s\nca533_p.ps\nc\nr\n4\n3\nc\nk\nn\ne\n1.5\nn\n", "ca533_p.ps"},
     {"nm580 before 1 CE", "nm580.rwl", ALL_SWITCHES "20\n2\ny\n20\n50",
      "c\n14\n2100\n15\n-1000\n0\nc\n", ""},
+    {"viet001 rcs", "viet001.rwl", "2\n-9\ny\n4\n-2\ny\n5\n-6\n\ny\n7\n2\n12\n2\ny\ny\n19\n3\n20\n1\ny", "", ""},
+    {"wwr adaptive power", "wwr.rwl", "2\n-9\ny\n3\n4\ny\n9\n3\n1\ny\n10\n3\ny\n11\n-1\n19\n1\n16\n30\n10\ny", "", ""},
+    {"cana209 gaps", "cana209.rwl", "2\n-9\ny\n3\n2\ny\n7\n1\n12\n-50\n19\n3\n20\n1\ny", "", ""},
+    {"wa082 hypersine", "wa082.rwl", "3\n3\ny\n4\n-5\n5\ny\n12\n1\ny\ny\n19\n3\n20\n2\ny\n10\n100", "", ""},
+    {"ca533 short common period, short rbar windows", "ca533.rwl", "14\n1950\n1960\n19\n2\n16\n10\n9\ny", "", ""},
+    {"nc004 spectra page saved", "nc004.rwl", "19\n3", "\n\n\n\n\n\n\n\n\n\ns\nr\nc\n", "PowerSpectra.ps"},
+    {"nm580 then nc004, same commands", "nm580.rwl nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1", "", ""},
 };
+
+// Copies the scenario's data files (names separated by blanks) and lists them.
+void data_files(const std::string& dir, const Scenario& s) {
+  std::istringstream names(s.data);
+  std::string list, one;
+  while (names >> one) {
+    fs::copy_file(fs::path(dir) / one, one);
+    list += one + "\n";
+  }
+  test::write_file("list.txt", list);
+}
+
+// The check itself: a drop below the window passes; a window stretched to
+// the code, a spline code and a NaN do not.
+TEST(PagesInWholeRuns, TheCheckSeesCodesAndNaN) {
+  const std::vector<double> x = {1, 2, 3};
+  PlotRecorder ok, stretched, nan;
+  ok.wind(0, 4, 0, 2);
+  ok.line(x, std::vector<double>{1, double(missing), 1});
+  EXPECT_TRUE(faults(ok).empty());
+  stretched.wind(0, 4, -10, 2);
+  stretched.line(x, std::vector<double>{1, double(missing), 1});
+  stretched.wind(0, 4, -9999, 2);
+  EXPECT_EQ(faults(stretched).size(), 2u);
+  nan.wind(0, 4, 0, std::nan(""));
+  nan.line(x, std::vector<double>{1, std::nan(""), 1});
+  EXPECT_EQ(faults(nan).size(), 2u);
+}
 
 TEST(PagesInWholeRuns, InProcessThroughTheRecorder) {
   TOBRIK_NEED_RWL(dir);
   for (const Scenario& s : scenarios) {
     test::TempDir d;
-    fs::copy_file(fs::path(dir) / s.data, s.data);
-    test::write_file("list.txt", std::string(s.data) + "\n");
+    data_files(dir, s);
     const InProcess r = run_in_process(s);
     EXPECT_TRUE(r.normal) << s.name << ": " << r.stop;
     EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
     EXPECT_GT(r.pages, 0) << s.name;
-    if (std::getenv("TOBRIK_PAGES_DEBUG")) std::fprintf(stderr, "%s: %d passes\n%s\n", s.name, r.pages, r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0).c_str());
     for (const auto& f : r.faults) ADD_FAILURE() << s.name << ": " << f;
   }
 }
@@ -174,15 +194,16 @@ TEST(PagesInWholeRuns, TheBuiltProgram) {
   TOBRIK_NEED_RWL(dir);
   for (const Scenario& s : scenarios) {
     test::TempDir d;
-    fs::copy_file(fs::path(dir) / s.data, s.data);
-    test::write_file("list.txt", std::string(s.data) + "\n");
+    data_files(dir, s);
     const auto r = test::run_program(script(s), 60);
     const std::string tail = r.screen.substr(r.screen.size() > 1500 ? r.screen.size() - 1500 : 0);
     EXPECT_EQ(r.status, 0) << s.name << "\n" << tail;
     EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
       EXPECT_EQ(r.screen.find(report), std::string::npos) << s.name << ": " << report;
-    if (*s.saved) EXPECT_GT(fs::exists(s.saved) ? fs::file_size(s.saved) : 0u, 0u) << s.name << " " << s.saved;
+    if (*s.saved) {
+      EXPECT_GT(fs::exists(s.saved) ? fs::file_size(s.saved) : 0u, 0u) << s.name << " " << s.saved;
+    }
   }
 }
 

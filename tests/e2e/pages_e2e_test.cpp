@@ -127,6 +127,9 @@ InProcess run_in_process(const Scenario& s) {
 // summary pages (19 = 3), release pages (20).
 #define ALL_SWITCHES "2\n-9\ny\n3\n1\ny\n4\n-6\n\ny\n5\n-4\n30\ny\n9\n2\n\ny\n10\n\ny\n12\n2\ny\ny\n16\n50\n25\ny\n19\n3\n"
 const Scenario scenarios[] = {
+    {"viet001 rcs truncated", "viet001.rwl", "4\n-2\ny\n7\n2", "0\nc\ny\n3\nc\ny\n12\nc\nn\nc\nn\n", ""},
+    {"viet001 rcs truncated 2", "viet001.rwl", "4\n-2\ny\n7\n2", "0\nc\ny\n2\nc\ny\n-6\n\nc\nn\nc\nn\n", ""},
+
     {"nc004 all switches, save, style, 99, unknown", "nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1",
      "s\nnc004_p1.ps\n4\n3\n14\n2100\n0\n99\nzz\n\n", "nc004_p1.ps"},
     {"co021 interactive refits", "co021.rwl", "4\n-6\n\ny\n7\n2",

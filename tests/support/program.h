@@ -16,9 +16,11 @@ struct ProgramResult {
   std::string screen;
 };
 
-inline ProgramResult run_program(const std::string& input) {
+// seconds > 0: the run is killed after that many seconds (status 124).
+inline ProgramResult run_program(const std::string& input, int seconds = 0) {
   write_file("stdin.txt", input);
-  const std::string cmd = std::string("'") + TOBRIK_BINARY + "' < stdin.txt 2>&1";
+  const std::string limit = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
+  const std::string cmd = limit + "'" + TOBRIK_BINARY + "' < stdin.txt 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ProgramResult r{-1, ""};
   if (!p) return r;

@@ -1,0 +1,214 @@
+// The plot pages as a user meets them inside whole runs on published data,
+// with every plot switch on. Each scenario runs twice: in-process through the
+// recording backend, whose calls must carry finite numbers that stay inside
+// each panel's window (no spline or missing codes drawn as data), and as the
+// built program with scripted answers under a time limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blocks.h"
+#include "tlimits.h"
+#include "driver/run.h"
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "platform/stop.h"
+#include "plots/plplib.h"
+#include "support/program.h"
+#include "support/testutil.h"
+
+namespace tobrik {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = PlotRecorder::Call;
+
+// One whole run: a data file, the menu answers (option number, then its
+// questions), and the answers given to the pages before every later
+// question is answered with <ret>.
+struct Scenario {
+  const char* name;
+  const char* data;
+  const char* menu;
+  const char* pages;
+  const char* saved;  // a PostScript file the page answers save, or ""
+};
+
+std::string script(const Scenario& s) {
+  const bool two = std::string(s.data).find(' ') != std::string::npos;
+  return std::string("\nlist.txt\nT\nn\n") + (two ? "\n" : "") + s.menu + "\n\n\n" + s.pages + std::string(4000, '\n');
+}
+
+// What is wrong with the recorded calls: a number that is not finite, a
+// window stretched to a code (the missing code -9.99, the spline codes
+// -9998/-9999), or a code drawn inside its window. A code below the window
+// is the documented drop to the lower frame of a year without a value.
+std::vector<std::string> faults(const PlotRecorder& rec) {
+  std::vector<std::string> out;
+  double ylo = 0;
+  std::string title;
+  auto bad = [&](const Call& c, const std::string& what) {
+    if (out.size() < 20) out.push_back(c.fn + " [" + title + "] " + what);
+  };
+  auto is_code = [](double a) {
+    return a == double(missing) || a == double(spline_short) || a == double(spline_notpd);
+  };
+  for (const Call& c : rec.calls) {
+    for (double v : c.num)
+      if (!std::isfinite(v)) bad(c, "non-finite argument");
+    if (c.fn == "pllab" && c.text.size() > 2) title = c.text[2] + "|" + c.text[1];
+    if (c.fn == "plwind" || c.fn == "plenv") {
+      ylo = std::min(c.num[2], c.num[3]);
+      if (std::fabs(c.num[2]) >= 9998.0 || std::fabs(c.num[3]) >= 9998.0) {
+        std::ostringstream m;
+        m << "window y " << c.num[2] << " .. " << c.num[3];
+        bad(c, m.str());
+      }
+      continue;
+    }
+    for (const auto* v : {&c.x, &c.y, &c.y2})
+      for (double a : *v) {
+        if (!std::isfinite(a)) {
+          bad(c, "non-finite coordinate");
+          break;
+        }
+        if (v != &c.x && is_code(a) && a >= ylo) {
+          std::ostringstream m;
+          m << "code " << a << " inside the window";
+          bad(c, m.str());
+          break;
+        }
+      }
+  }
+  return out;
+}
+
+struct InProcess {
+  std::string screen;
+  bool normal = false;
+  std::string stop;
+  std::vector<std::string> faults;
+  int pages = 0;
+};
+
+InProcess run_in_process(const Scenario& s) {
+  PlotRecorder rec;
+  set_plot_backend(&rec);
+  set_screen_device("null", true);
+  InProcess r;
+  {
+    test::ScriptedConsole sc(script(s));
+    runstate = RunState{};
+    commands.clear();
+    icommands.clear();
+    try {
+      begin_run();
+      startup_questions();
+      data_file_loop();
+    } catch (const ProgramStop& st) {
+      r.normal = st.normal;
+      r.stop = st.text;
+    }
+    channels().close_all();
+    r.screen = sc.screen();
+  }
+  set_plot_backend(nullptr);
+  r.faults = faults(rec);
+  r.pages = static_cast<int>(rec.named("plinit").size());
+  return r;
+}
+
+// Every plot switch: in-fill (2), transform (3), curve pages (4,3)/(5,3),
+// AR outliers (9), pooled AR (10), bootstrap bands (12), running rbar (16),
+// summary pages (19 = 3), release pages (20).
+#define ALL_SWITCHES "2\n-9\ny\n3\n1\ny\n4\n-6\n\ny\n5\n-4\n30\ny\n9\n2\n\ny\n10\n\ny\n12\n2\ny\ny\n16\n50\n25\ny\n19\n3\n"
+const Scenario scenarios[] = {
+    {"viet001 rcs truncated", "viet001.rwl", "4\n-2\ny\n7\n2", "0\nc\ny\n3\nc\ny\n12\nc\nn\nc\nn\n", ""},
+    {"viet001 rcs truncated 2", "viet001.rwl", "4\n-2\ny\n7\n2", "0\nc\ny\n2\nc\ny\n-6\n\nc\nn\nc\nn\n", ""},
+
+    {"nc004 all switches, save, style, 99, unknown", "nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1",
+     "s\nnc004_p1.ps\n4\n3\n14\n2100\n0\n99\nzz\n\n", "nc004_p1.ps"},
+    {"co021 interactive refits", "co021.rwl", "4\n-6\n\ny\n7\n2",
+     "c\ny\n-5\n3\nc\ny\n7\nc\ny\n-12\nc\ny\n3\nc\ny\n-3\n21\nc\ny\n-6\n\nc\ny\n12\nc\ny\n1\nc\nn\ny\nc\nn\nn\n", ""},
+    {"co021 interactive second pass", "co021.rwl", "4\n-6\n\ny\n5\n-4\n30\ny\n7\n3",
+     "c\ny\n-4\n-50\nc\nn\nn\nc\ny\n8\nc\nn\ny\nn\n", ""},
+    {"ca533 common period", "ca533.rwl", "14\n1459\n1960\n19\n2\n9\n2\n\ny\n12\n2\ny\ny\n16\n50\n25\ny",
+     "s\nca533_p.ps\nc\nr\n4\n3\nc\nk\nn\ne\n1.5\nn\n", "ca533_p.ps"},
+    {"nm580 before 1 CE", "nm580.rwl", ALL_SWITCHES "20\n2\ny\n20\n50",
+     "c\n14\n2100\n15\n-1000\n0\nc\n", ""},
+    {"viet001 rcs", "viet001.rwl", "2\n-9\ny\n4\n-2\ny\n5\n-6\n\ny\n7\n2\n12\n2\ny\ny\n19\n3\n20\n1\ny", "", ""},
+    {"wwr adaptive power", "wwr.rwl", "2\n-9\ny\n3\n4\ny\n9\n3\n1\ny\n10\n3\ny\n11\n-1\n19\n1\n16\n30\n10\ny", "", ""},
+    {"cana209 gaps", "cana209.rwl", "2\n-9\ny\n3\n2\ny\n7\n1\n12\n-50\n19\n3\n20\n1\ny", "", ""},
+    {"wa082 hypersine", "wa082.rwl", "3\n3\ny\n4\n-5\n5\ny\n12\n1\ny\ny\n19\n3\n20\n2\ny\n10\n100", "", ""},
+    {"ca533 short common period, short rbar windows", "ca533.rwl", "14\n1950\n1960\n19\n2\n16\n10\n9\ny", "", ""},
+    {"nc004 spectra page saved", "nc004.rwl", "19\n3", "\n\n\n\n\n\n\n\n\n\ns\nr\nc\n", "PowerSpectra.ps"},
+    {"nm580 then nc004, same commands", "nm580.rwl nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1", "", ""},
+};
+
+// Copies the scenario's data files (names separated by blanks) and lists them.
+void data_files(const std::string& dir, const Scenario& s) {
+  std::istringstream names(s.data);
+  std::string list, one;
+  while (names >> one) {
+    fs::copy_file(fs::path(dir) / one, one);
+    list += one + "\n";
+  }
+  test::write_file("list.txt", list);
+}
+
+// The check itself: a drop below the window passes; a window stretched to
+// the code, a spline code and a NaN do not.
+TEST(PagesInWholeRuns, TheCheckSeesCodesAndNaN) {
+  const std::vector<double> x = {1, 2, 3};
+  PlotRecorder ok, stretched, nan;
+  ok.wind(0, 4, 0, 2);
+  ok.line(x, std::vector<double>{1, double(missing), 1});
+  EXPECT_TRUE(faults(ok).empty());
+  stretched.wind(0, 4, -10, 2);
+  stretched.line(x, std::vector<double>{1, double(missing), 1});
+  stretched.wind(0, 4, -9999, 2);
+  EXPECT_EQ(faults(stretched).size(), 2u);
+  nan.wind(0, 4, 0, std::nan(""));
+  nan.line(x, std::vector<double>{1, std::nan(""), 1});
+  EXPECT_EQ(faults(nan).size(), 2u);
+}
+
+TEST(PagesInWholeRuns, InProcessThroughTheRecorder) {
+  TOBRIK_NEED_RWL(dir);
+  for (const Scenario& s : scenarios) {
+    test::TempDir d;
+    data_files(dir, s);
+    const InProcess r = run_in_process(s);
+    EXPECT_TRUE(r.normal) << s.name << ": " << r.stop;
+    EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
+    EXPECT_GT(r.pages, 0) << s.name;
+    for (const auto& f : r.faults) ADD_FAILURE() << s.name << ": " << f;
+  }
+}
+
+// The built program (in the sanitizer build, the sanitized one) on the same
+// answers: a normal end within the time limit, no sanitizer report, and the
+// saved page on disk.
+TEST(PagesInWholeRuns, TheBuiltProgram) {
+  TOBRIK_NEED_RWL(dir);
+  for (const Scenario& s : scenarios) {
+    test::TempDir d;
+    data_files(dir, s);
+    const auto r = test::run_program(script(s), 60);
+    const std::string tail = r.screen.substr(r.screen.size() > 1500 ? r.screen.size() - 1500 : 0);
+    EXPECT_EQ(r.status, 0) << s.name << "\n" << tail;
+    EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+      EXPECT_EQ(r.screen.find(report), std::string::npos) << s.name << ": " << report;
+    if (*s.saved) {
+      EXPECT_GT(fs::exists(s.saved) ? fs::file_size(s.saved) : 0u, 0u) << s.name << " " << s.saved;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tobrik

@@ -8,6 +8,7 @@
 #include "detrend/sort.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/parallel.h"
 #include "tlimits.h"
 
 namespace tobrik {
@@ -129,6 +130,13 @@ MedianWindow median_window;
 
 // LOWESS private arrays: abscissae, residuals, robustness and local weights.
 float lw_x[maxlen], lw_res[maxlen], lw_rw[maxlen], lw_w[maxlen];
+int lw_left[maxlen];  // first point of each point's window
+// Threaded fits: points per block, the work (points times window) from which
+// threads pay off, and weight scratch for the helper threads.
+constexpr int lowess_block = 64;
+constexpr long lowess_thread_work = 200000;
+constexpr int lowess_max_workers = 16;
+float lw_wt[lowess_max_workers - 1][maxlen];
 
 // LOWESS constants: no weight within 0.001 h of the abscissa is below 1, and
 // none beyond 0.999 h is above 0 (likewise for the robustness weights).
@@ -267,16 +275,39 @@ void lowess_points(const float* y, float* ys, int n, int ns) {
   n = std::min(n, maxlen);
   ns = std::max(std::min(ns, n), 2);
   for (int t = 0; t < n; ++t) lw_x[t] = static_cast<float>(t + 1);
-  for (int iter = 0; iter <= lowess_iterations; ++iter) {
+  // The window of every point slides the same way in every pass: find it
+  // once. Each point's local fit depends only on the window and the weights
+  // of the pass, so the points of a pass can be fitted in any order; long
+  // series with wide windows are fitted in blocks on several threads, each
+  // with its own weight scratch, and give the same values as one thread.
+  {
     int nleft = 1, nright = ns;
     for (int i = 1; i <= n; ++i) {
       while (nright < n && lw_x[i - 1] - lw_x[nleft - 1] > lw_x[nright] - lw_x[i - 1]) {
         ++nleft;
         ++nright;
       }
-      bool ok = false;
-      lowest(lw_x, y, n, lw_x[i - 1], ys[i - 1], nleft, nright, lw_w, iter > 0, lw_rw, ok);
-      if (!ok) ys[i - 1] = y[i - 1];
+      lw_left[i - 1] = nleft;
+    }
+  }
+  const bool threaded = static_cast<long>(n) * ns >= lowess_thread_work;
+  const int workers = threaded ? std::min(worker_count(), lowess_max_workers) : 1;
+  const int blocks = (n + lowess_block - 1) / lowess_block;
+  for (int iter = 0; iter <= lowess_iterations; ++iter) {
+    auto fit_block = [&](int b, int w) {
+      float* scratch = w == 0 ? lw_w : lw_wt[w - 1];
+      const int last = std::min(n, (b + 1) * lowess_block);
+      for (int i = b * lowess_block + 1; i <= last; ++i) {
+        const int nleft = lw_left[i - 1];
+        bool ok = false;
+        lowest(lw_x, y, n, lw_x[i - 1], ys[i - 1], nleft, nleft + ns - 1, scratch, iter > 0, lw_rw, ok);
+        if (!ok) ys[i - 1] = y[i - 1];
+      }
+    };
+    if (workers > 1) {
+      parallel_for(blocks, workers, fit_block);
+    } else {
+      for (int b = 0; b < blocks; ++b) fit_block(b, 0);
     }
     for (int i = 0; i < n; ++i) lw_res[i] = y[i] - ys[i];
     if (iter == lowess_iterations) break;

@@ -3,7 +3,7 @@
 // spectra of the std, res and tob chronologies with their file and page.
 #include <string>
 
-#include "analysis/spectra.h"
+#include "analysis/blackman_tukey.h"
 #include "blocks.h"
 #include "driver/block.h"
 #include "driver/stages.h"

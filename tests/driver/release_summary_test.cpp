@@ -354,7 +354,7 @@ TEST(SummaryStep, BatchRunOnTheConstructedSeries) {
   // mean (60 years of 1.00, 60 of 2.00, 40 of 2.20 and 40 of 1.10: 1.56),
   // whose power is the series' over 1.56 squared. res and tob (AR off) hold
   // the missing code.
-  auto ref = test::read_reference("spectra_ref.csv").at("step");
+  auto ref = test::read_reference("blackman_tukey_ref.csv").at("step");
   const double scale = 1.0 / (1.56 * 1.56);
   const auto lines = test::read_lines("step_spectra.txt");
   ASSERT_EQ(lines.size(), 68u);

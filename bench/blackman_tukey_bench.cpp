@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "analysis/spectra.h"
+#include "analysis/blackman_tukey.h"
 #include "include/blocks.h"
 #include "platform/fields.h"
 

@@ -1,6 +1,6 @@
 # Reference values for the power spectra and the release detection tests.
-# Run from this folder: Rscript spectra_release_ref.R
-# Writes spectra_ref.csv and release_ref.csv. Needs R with zoo (r-cran-zoo).
+# Run from this folder: Rscript blackman_tukey_release_ref.R
+# Writes blackman_tukey_ref.csv and release_ref.csv. Needs R with zoo (r-cran-zoo).
 #
 # Spectra: Blackman-Tukey estimate from R's own autocovariances (divisor n),
 # rescaled to divisor n - k, the cosine sum with pi taken as 3.1415927 and
@@ -44,7 +44,7 @@ out <- do.call(rbind, lapply(names(cases), function(nm) {
         data.frame(case = nm, kind = "f", i = s$i, value = s$f),
         data.frame(case = nm, kind = "S", i = s$i, value = s$S))
 }))
-write.csv(out, "spectra_ref.csv", row.names = FALSE, quote = FALSE)
+write.csv(out, "blackman_tukey_ref.csv", row.names = FALSE, quote = FALSE)
 
 # Release detection of one series of 120 ring widths from 1901.
 release <- function(x, first, w, pct, kse, method) {

@@ -1,7 +1,7 @@
 // Power spectra: ftfreq against an independent computation in R, the cases
 // of short and degenerate series, the spectra file and its name, and sfreq
 // with chronologies that were not built.
-#include "analysis/spectra.h"
+#include "analysis/blackman_tukey.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ Spectrum spectrum(std::vector<float> x) {
 }
 
 TEST(Ftfreq, AgreesWithTheIndependentComputation) {
-  const RefTable ref = read_reference("spectra_ref.csv");
+  const RefTable ref = read_reference("blackman_tukey_ref.csv");
   ASSERT_EQ(ref.size(), 5u);
   for (const auto& [name, kinds] : ref) {
     SCOPED_TRACE(name);
@@ -122,7 +122,7 @@ void fill_crn(const std::vector<float>& std_values, bool ar) {
 }
 
 TEST(Sfreq, BothTablesWithArOffAndTooShort) {
-  const RefTable ref = read_reference("spectra_ref.csv");
+  const RefTable ref = read_reference("blackman_tukey_ref.csv");
   // The constructed step series (200 years, m = 66): every power positive.
   const auto& sx = ref.at("step").at("x");
   const auto& ws = ref.at("step").at("S");

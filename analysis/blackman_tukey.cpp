@@ -1,4 +1,4 @@
-#include "analysis/spectra.h"
+#include "analysis/blackman_tukey.h"
 
 #include <algorithm>
 #include <array>

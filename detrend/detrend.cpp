@@ -256,9 +256,12 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
   // differences change the store: fitted in the loop). The loop then takes
   // each series' fit, with its console lines and waits, where it would
   // have fitted it, so reports, files and console stay as they were.
+  // LOWESS threads a long fit itself: with fewer series than threads it
+  // keeps doing so.
   const int workers = worker_count(pass_workers);
   std::vector<EarlyFit> early;
-  if (workers > 1 && nc > 1 && pass_option != -1 && o7 != 2 && o7 != 3 && show == 0)
+  if (workers > 1 && nc > 1 && pass_option != -1 && o7 != 2 && o7 != 3 && show == 0 &&
+      (pass_option != -4 || nc >= workers))
     early = early_fits(nc, iyr1, pass_option, pass_param, opt4, workers);
 
   bool said_stiffness = false;

@@ -257,10 +257,11 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
   // each series' fit, with its console lines and waits, where it would
   // have fitted it, so reports, files and console stay as they were.
   // LOWESS threads a long fit itself: with fewer series than threads it
-  // keeps doing so.
+  // keeps doing so. Lines and means cost less than the copying.
   const int workers = worker_count(pass_workers);
+  const bool cheap = pass_option == 4 || pass_option == 5 || pass_option == 6;
   std::vector<EarlyFit> early;
-  if (workers > 1 && nc > 1 && pass_option != -1 && o7 != 2 && o7 != 3 && show == 0 &&
+  if (workers > 1 && nc > 1 && pass_option != -1 && !cheap && o7 != 2 && o7 != 3 && show == 0 &&
       (pass_option != -4 || nc >= workers))
     early = early_fits(nc, iyr1, pass_option, pass_param, opt4, workers);
 

@@ -1,5 +1,6 @@
-// The series transformation (option 3 = 4) and one detrending pass
-// (option 4, a straight line) over 1500 generated series of 5000 years.
+// The series transformation (option 3 = 4) and detrending passes (option 4,
+// a straight line and the Hugershoff curve) over 1500 generated series of
+// 5000 years.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,6 +78,22 @@ void BM_detrend_line(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_detrend_line)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One pass of the Hugershoff curve (option 4 = 7), fitted by the simplex.
+void BM_detrend_hugershoff(benchmark::State& state) {
+  Quiet q;
+  icommands(4, 1) = 7;
+  icommands(8, 1) = 1;
+  icommands.ipass = 1;
+  static float crv[maxlen], copy[maxlen], smooth[maxlen], work[maxlen], first[maxlen], coef[7];
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill_store();
+    state.ResumeTiming();
+    detrend(crv, copy, smooth, work, first, coef, nullptr, stats);
+  }
+}
+BENCHMARK(BM_detrend_hugershoff)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tobrik

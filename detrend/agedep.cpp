@@ -13,12 +13,13 @@ namespace tobrik {
 
 namespace {
 
-int ramp[maxlen];
-float flattened[maxlen];
+// One copy per thread, so that the series of a pass can be fitted at once.
+thread_local int ramp[maxlen];
+thread_local float flattened[maxlen];
 
 // spline2's band system: per row the factor elements L(i,i-2), L(i,i-1) and
 // 1/L(i,i); right-hand side and solution share one array.
-double band2[maxlen], band1[maxlen], rdiag[maxlen], rhs[maxlen];
+thread_local double band2[maxlen], band1[maxlen], rdiag[maxlen], rhs[maxlen];
 
 // Regional curve runs are marked by this first-detrending option.
 constexpr int opt4_rcs = -2;

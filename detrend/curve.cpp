@@ -44,14 +44,15 @@ constexpr int median_min_width = 3;
 
 // Private storage of detrend1: the super smoother's weights and scratch, the
 // simplex with its vertex values and trial vertex, the fitted parameters.
-float ss_weights[maxlen];
-float ss_scratch[7 * maxlen];
-Simplex simplex;
-float vertex_values[simplex_rows];
-float trial[simplex_cols];
-float fitted[simplex_cols];
+// One copy per thread, so that the series of a pass can be fitted at once.
+thread_local float ss_weights[maxlen];
+thread_local float ss_scratch[7 * maxlen];
+thread_local Simplex simplex;
+thread_local float vertex_values[simplex_rows];
+thread_local float trial[simplex_cols];
+thread_local float fitted[simplex_cols];
 // Exponentials of one trial rate of `curve`.
-float nexp_e[maxlen];
+thread_local float nexp_e[maxlen];
 
 void zero(float* coef) { std::fill(coef, coef + ncoef, 0.0f); }
 

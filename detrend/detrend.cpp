@@ -2,8 +2,11 @@
 #include "detrend/detrend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "detrend/curve.h"
 #include "detrend/indices.h"
@@ -13,6 +16,7 @@
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/parallel.h"
 #include "plots/crnplt3.h"
 #include "series/correlation.h"
 #include "series/moments.h"
@@ -124,7 +128,81 @@ void swap_store_and_curves(int nc, int nyears) {
   for (int i = 1; i <= nc; ++i) std::swap_ranges(tsi1.column(i), tsi1.column(i) + nyears, pass_curves.column(i));
 }
 
+// Workers of the fits of a pass (0: one per hardware thread).
+int pass_workers = 0;
+
+// A cell that a fit has not written holds this NaN (a payload that no
+// arithmetic and no data file produces).
+constexpr std::uint32_t unwritten_bits = 0x7fd1b2c3u;
+bool unwritten(float v) { return std::bit_cast<std::uint32_t>(v) == unwritten_bits; }
+
+// The first fit of one series made ahead of the pass's loop: everything
+// detrend1 hands back, the cells it wrote into the curve and its two work
+// arrays (up to the last one written; cells in between that it left alone
+// hold the unwritten code), and what it would have shown on the console.
+struct EarlyFit {
+  bool usable = false;  // false: the loop fits the series itself
+  int used = 0;
+  int option = 0;
+  int window = 0;
+  int n = 0;
+  float coef[ncoef] = {};
+  std::vector<float> crv, work1, work2;
+  ConsoleRecord talk;
+};
+
+void keep_written(const float* cells, std::vector<float>& out) {
+  int top = maxlen;
+  while (top > 0 && unwritten(cells[top - 1])) --top;
+  out.assign(cells, cells + top);
+}
+
+void put_written(std::vector<float>& from, float* cells) {
+  for (std::size_t j = 0; j < from.size(); ++j)
+    if (!unwritten(from[j])) cells[j] = from[j];
+  std::vector<float>().swap(from);
+}
+
+// The first fit of every series at once. Each fit reads only its own store
+// column and writes only its own arrays; a fit that stops the program, asks
+// a question or throws is left to the loop.
+std::vector<EarlyFit> early_fits(int nc, int iyr1, int option, int param, int opt4, int workers) {
+  std::vector<EarlyFit> fits(static_cast<std::size_t>(nc));
+  struct Arrays {
+    std::vector<float> crv, work1, work2;
+  };
+  std::vector<Arrays> arrays(static_cast<std::size_t>(workers));
+  const float code = std::bit_cast<float>(unwritten_bits);
+  parallel_for(nc, workers, [&](int k, int w) {
+    const int i = k + 1;
+    EarlyFit& e = fits[static_cast<std::size_t>(k)];
+    Arrays& a = arrays[static_cast<std::size_t>(w)];
+    a.crv.assign(maxlen, code);
+    a.work1.assign(maxlen, code);
+    a.work2.assign(maxlen, code);
+    int n = tsi1.itab(i, ily) - tsi1.itab(i, ify) + 1;
+    const int r0 = tsi1.itab(i, ify) - iyr1 + 1;
+    e.option = option;
+    e.window = pass_window(option, param, n);
+    try {
+      ConsoleCapture capture(e.talk);
+      e.used = detrend1(&tsi1.x(r0, i), a.crv.data(), a.work1.data(), a.work2.data(), n, n, e.coef, e.option,
+                        maxlen, maxser, e.window, opt4);
+    } catch (...) {
+      return;
+    }
+    e.n = n;
+    keep_written(a.crv.data(), e.crv);
+    keep_written(a.work1.data(), e.work1);
+    keep_written(a.work2.data(), e.work2);
+    e.usable = true;
+  });
+  return fits;
+}
+
 }  // namespace
+
+void set_pass_workers(int workers) { pass_workers = std::max(workers, 0); }
 
 int nyear_block(int n) {
   if (n <= 200) return 5;
@@ -173,6 +251,20 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
   con().blank_line();
   if (o17 > 1) report_options(o6);
 
+  // Without the interactive dialogue and the curve pages, the first fit of
+  // every series is made ahead of the loop on several threads (first
+  // differences change the store: fitted in the loop). The loop then takes
+  // each series' fit, with its console lines and waits, where it would
+  // have fitted it, so reports, files and console stay as they were.
+  // LOWESS threads a long fit itself: with fewer series than threads it
+  // keeps doing so. Lines and means cost less than the copying.
+  const int workers = worker_count(pass_workers);
+  const bool cheap = pass_option == 4 || pass_option == 5 || pass_option == 6;
+  std::vector<EarlyFit> early;
+  if (workers > 1 && nc > 1 && pass_option != -1 && !cheap && o7 != 2 && o7 != 3 && show == 0 &&
+      (pass_option != -4 || nc >= workers))
+    early = early_fits(nc, iyr1, pass_option, pass_param, opt4, workers);
+
   bool said_stiffness = false;
   bool continued = false;
   for (int i = 1; i <= nc; ++i) {
@@ -204,13 +296,29 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
     int r0 = tsi1.itab(i, ify) - iyr1 + 1;
     std::copy(&tsi1.x(r0, i), &tsi1.x(r0, i) + n0, copy);
 
+    EarlyFit* ahead = early.empty() ? nullptr : &early[static_cast<std::size_t>(i - 1)];
     for (;;) {
       int n = n0;
       f.first_year = tsi1.itab(i, ify);
       f.neg_now = false;
       int window = pass_window(f.option, f.window, n);
       const int asked = f.option;
-      const int used = detrend1(&tsi1.x(r0, i), crv, smooth, work, n, n, coef, f.option, maxlen, maxser, window, opt4);
+      int used = 0;
+      if (ahead && ahead->usable) {
+        ahead->talk.play_back();
+        used = ahead->used;
+        f.option = ahead->option;
+        window = ahead->window;
+        n = ahead->n;
+        std::copy(ahead->coef, ahead->coef + ncoef, coef);
+        put_written(ahead->crv, crv);
+        put_written(ahead->work1, smooth);
+        put_written(ahead->work2, work);
+      } else {
+        used = detrend1(&tsi1.x(r0, i), crv, smooth, work, n, n, coef, f.option, maxlen, maxser, window, opt4);
+      }
+      // A refit is made here.
+      ahead = nullptr;
       if (used > 0 && !said_stiffness) {
         const std::string l = " *** spline stiffness below 1: " + int_text(used) + " years used";
         con().blank_line();

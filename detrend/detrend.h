@@ -32,6 +32,12 @@ extern CurveMatrix pass_curves;
 void detrend(float* crv, float* copy, float* smooth, float* work, float* first_fit, float* coef, const int* page,
              SeriesStats& st);
 
+// The number of threads on which a pass without the interactive dialogue
+// and curve pages fits its series (0, the start value: one per hardware
+// thread; 1: every series in turn in the pass's loop). Reports, files and
+// console are the same for every number.
+void set_pass_workers(int workers);
+
 // The block length of the N-year means report for a series of n values.
 int nyear_block(int n);
 

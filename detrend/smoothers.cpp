@@ -126,11 +126,15 @@ class MedianWindow {
   int order_[maxlen] = {};
 };
 
-MedianWindow median_window;
+thread_local MedianWindow median_window;
 
-// LOWESS private arrays: abscissae, residuals, robustness and local weights.
-float lw_x[maxlen], lw_res[maxlen], lw_rw[maxlen], lw_w[maxlen];
-int lw_left[maxlen];  // first point of each point's window
+// LOWESS private arrays: abscissae, residuals, robustness and local weights,
+// one copy per thread (the helper threads of one fit use the caller's copy).
+struct LowessArrays {
+  float x[maxlen], res[maxlen], rw[maxlen], w[maxlen];
+  int left[maxlen];  // first point of each point's window
+};
+thread_local LowessArrays lowess_arrays;
 // Threaded fits: points per block, the work (points times window) from which
 // threads pay off, and weight scratch for the helper threads.
 constexpr int lowess_block = 64;
@@ -274,6 +278,12 @@ void lowess_points(const float* y, float* ys, int n, int ns) {
   }
   n = std::min(n, maxlen);
   ns = std::max(std::min(ns, n), 2);
+  // The calling thread's arrays, also for the helper threads of a threaded fit.
+  float* const lw_x = lowess_arrays.x;
+  float* const lw_res = lowess_arrays.res;
+  float* const lw_rw = lowess_arrays.rw;
+  float* const lw_w = lowess_arrays.w;
+  int* const lw_left = lowess_arrays.left;
   for (int t = 0; t < n; ++t) lw_x[t] = static_cast<float>(t + 1);
   // The window of every point slides the same way in every pass: find it
   // once. Each point's local fit depends only on the window and the weights

@@ -6,6 +6,24 @@
 
 namespace tobrik {
 
+namespace {
+// The record of the current thread's console calls, if any.
+thread_local ConsoleRecord* recording = nullptr;
+}  // namespace
+
+ConsoleCapture::ConsoleCapture(ConsoleRecord& record) : kept_(recording) { recording = &record; }
+ConsoleCapture::~ConsoleCapture() { recording = kept_; }
+
+void ConsoleRecord::play_back() const {
+  for (const auto& [kind, text] : events) {
+    switch (kind) {
+      case Kind::line: con().put(text); break;
+      case Kind::prompt: con().put_prompt(text); break;
+      case Kind::wait: con().wait_return(); break;
+    }
+  }
+}
+
 Console::Console() : in_(&std::cin), out_(&std::cout) {}
 
 void Console::set_streams(std::istream* in, std::ostream* out) {
@@ -14,17 +32,37 @@ void Console::set_streams(std::istream* in, std::ostream* out) {
 }
 
 void Console::put(std::string_view line) {
+  if (recording) {
+    recording->events.emplace_back(ConsoleRecord::Kind::line, std::string(line));
+    return;
+  }
   out_->write(line.data(), static_cast<std::streamsize>(line.size()));
   out_->put('\n');
 }
 
 void Console::put_prompt(std::string_view text) {
+  if (recording) {
+    recording->events.emplace_back(ConsoleRecord::Kind::prompt, std::string(text));
+    return;
+  }
   out_->write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void Console::flush() { out_->flush(); }
+void Console::flush() {
+  if (recording) return;
+  out_->flush();
+}
+
+void Console::wait_return() {
+  if (recording) {
+    recording->events.emplace_back(ConsoleRecord::Kind::wait, std::string());
+    return;
+  }
+  (void)read_line();
+}
 
 std::string Console::read_line() {
+  if (recording) throw ConsoleReadRefused{};
   flush();
   std::string line;
   if (!std::getline(*in_, line)) {

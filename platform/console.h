@@ -8,6 +8,8 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tobrik {
 
@@ -25,7 +27,7 @@ class Console {
   // One answer line without its line end (a trailing CR is dropped too).
   std::string read_line();
   // Waits for RETURN: reads one line and ignores it.
-  void wait_return() { (void)read_line(); }
+  void wait_return();
 
  private:
   std::istream* in_;
@@ -33,6 +35,34 @@ class Console {
 };
 
 Console& con();
+
+// What a routine would have shown on the console, in order: lines, prompts
+// and waits for RETURN. A routine run on a helper thread records here, and
+// the calling thread plays the record back at the point where the routine
+// would have run, so that the transcript is the same.
+struct ConsoleRecord {
+  enum class Kind { line, prompt, wait };
+  std::vector<std::pair<Kind, std::string>> events;
+  bool empty() const { return events.empty(); }
+  // Shows the lines and prompts and waits for RETURN where recorded.
+  void play_back() const;
+};
+
+// While one lives, the console calls of its thread go into `record` instead
+// of the streams. A read other than a wait for RETURN cannot be recorded: it
+// throws ConsoleReadRefused.
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(ConsoleRecord& record);
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+ private:
+  ConsoleRecord* kept_;
+};
+
+struct ConsoleReadRefused {};
 
 // The prompt text of a question whose "==> " stands at column 45: the text
 // (which carries its own leading blank) padded to column 44, then "==> ".

@@ -9,6 +9,12 @@
 
 namespace tobrik {
 
+namespace {
+// Set on the threads of a loop that runs on several workers: a loop started
+// inside one of them runs on that thread alone.
+thread_local bool in_workers = false;
+}  // namespace
+
 int worker_count(int requested) {
   if (requested > 0) return requested;
   const unsigned hw = std::thread::hardware_concurrency();
@@ -18,6 +24,7 @@ int worker_count(int requested) {
 void parallel_for(int n, int workers, const std::function<void(int, int)>& body) {
   if (n <= 0) return;
   workers = std::clamp(workers, 1, n);
+  if (in_workers) workers = 1;
   if (workers == 1) {
     for (int k = 0; k < n; ++k) body(k, 0);
     return;
@@ -27,6 +34,12 @@ void parallel_for(int n, int workers, const std::function<void(int, int)>& body)
   std::exception_ptr error;
   std::mutex error_mutex;
   auto work = [&](int w) {
+    const bool kept = in_workers;
+    in_workers = true;
+    struct Restore {
+      bool v;
+      ~Restore() { in_workers = v; }
+    } restore{kept};
     for (;;) {
       if (failed.load(std::memory_order_relaxed)) return;
       const int k = next.fetch_add(1, std::memory_order_relaxed);

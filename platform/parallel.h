@@ -18,7 +18,8 @@ int worker_count(int requested = 0);
 // thread is one of them); w (0 .. workers-1) names the thread, so that a
 // body can use scratch of its own. Items go out in ascending order, each to
 // the next free worker. An exception thrown by a body is rethrown here after
-// all workers have stopped.
+// all workers have stopped. A loop started by a body of a loop that runs on
+// several workers runs on the body's thread alone (no nested threads).
 void parallel_for(int n, int workers, const std::function<void(int, int)>& body);
 
 }  // namespace tobrik

@@ -16,11 +16,12 @@ constexpr int ld_spline = maxlen;
 constexpr int ld_spl2w = maxlen - 2;
 
 // Fixed arrays of the routines (three band columns and the right side);
-// static storage, nothing allocated per call.
-double spline_band[3 * ld_spline];
-double spline_rhs[ld_spline];
-double spl2w_band[3 * ld_spl2w];
-double spl2w_rhs[ld_spl2w];
+// static storage, nothing allocated per call; one copy per thread, so that
+// series can be smoothed on several threads at once.
+thread_local double spline_band[3 * ld_spline];
+thread_local double spline_rhs[ld_spline];
+thread_local double spl2w_band[3 * ld_spl2w];
+thread_local double spl2w_rhs[ld_spl2w];
 
 [[noreturn]] void too_long() {
   con().blank_line();

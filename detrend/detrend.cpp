@@ -39,34 +39,6 @@ void report(const std::string& l) { channels().write(logunits.luout, l); }
 const char* fit_heading =
     " series   ident     option       a           b           c           d          p";
 
-void report_options(int o6) {
-  report("");
-  report(o6 == 1 ? " |--------------- growth curve used for detrending tree-ring data --------------|"
-                 : " |----------- robust growth curve used for detrending tree-ring data -----------|");
-  report("   curve fit options:");
-  static const char* lines[] = {
-      "  -6: age dependent spline           f(i) = increasing spline smoothing",
-      "  -5: variable span smoother         f(i) = variable span smoother",
-      "  -4: lowess robust smoother         f(i) = pct series length",
-      "  -3: median smoothing               f(i) = median width in years",
-      "  -2: regional curve detrending      f(i) = one age-aligned curve",
-      "  -1: first-differences              f(i) = y(i) - y(i-1)",
-      "   1: neg expon curve, no = opt 4    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-      "   2: neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-      "   3: neg expon curve, (general)     f(i) = a*exp(-b*t(i+p)) + d (any d)",
-      "   4: linear regression (any slope)  f(i) = +/-c*t(i) + d",
-      "   5: linear regression (neg slope)  f(i) = -c*t(i) + d   ",
-      "   6: horizontal line through mean   f(i) = mean(y(i)) = d",
-      "   7: hugershoff growth function     f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-      "   8: general exponential (b = 1)    f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-      "  >9: cubic smoothing spline         fixed 50 pct variance cutoff",
-      " <-9:  cubic smoothing spline        pct n 50 pct variance cutoff",
-  };
-  for (const char* l : lines) report(std::string("  ") + l);
-  report("");
-  report("   (a, b, c are coefficients, d is intercept or asymptote, p is pith offset)");
-}
-
 // The report row of one fit (and the fallback line before a parametric row).
 void fit_row(int i, const std::string& ident, int option, int asked, int window, int n, float* coef) {
   const std::string lead = " " + fi(i, 5) + "   " + fixlen(ident, 8);
@@ -202,6 +174,37 @@ std::vector<EarlyFit> early_fits(int nc, int iyr1, int option, int param, int op
 
 }  // namespace
 
+void report_curve_options(int o6, bool regional) {
+  report("");
+  report(o6 == 1 ? " |--------------- growth curve used for detrending tree-ring data --------------|"
+                 : " |----------- robust growth curve used for detrending tree-ring data -----------|");
+  report("   curve fit options:");
+  static const char* lines[] = {
+      "  -6: age dependent spline           f(i) = increasing spline smoothing",
+      "  -5: variable span smoother         f(i) = variable span smoother",
+      "  -4: lowess robust smoother         f(i) = pct series length",
+      "  -3: median smoothing               f(i) = median width in years",
+      "  -2: regional curve detrending      f(i) = one age-aligned curve",
+      "  -1: first-differences              f(i) = y(i) - y(i-1)",
+      "   1: neg expon curve, no = opt 4    f(i) = a*exp(-b*t(i)) + d    (d>0)",
+      "   2: neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)",
+      "   3: neg expon curve, (general)     f(i) = a*exp(-b*t(i+p)) + d (any d)",
+      "   4: linear regression (any slope)  f(i) = +/-c*t(i) + d",
+      "   5: linear regression (neg slope)  f(i) = -c*t(i) + d   ",
+      "   6: horizontal line through mean   f(i) = mean(y(i)) = d",
+      "   7: hugershoff growth function     f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
+      "   8: general exponential (b = 1)    f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
+      "  >9: cubic smoothing spline         fixed 50 pct variance cutoff",
+  };
+  for (const char* l : lines) report(std::string("  ") + l);
+  // The two headings word the relative spline line apart.
+  report(regional ? "   <-9: cubic smoothing spline         pct n 50 pct variance cutoff"
+                  : "   <-9:  cubic smoothing spline        pct n 50 pct variance cutoff");
+  report("");
+  report("   (a, b, c are coefficients, d is intercept or asymptote, p is pith offset)");
+}
+
+
 void set_pass_workers(int workers) { pass_workers = std::max(workers, 0); }
 
 int nyear_block(int n) {
@@ -249,7 +252,7 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
   con().blank_line();
   con().put(std::string(" ") + word + " detrending of individual tree-ring series");
   con().blank_line();
-  if (o17 > 1) report_options(o6);
+  if (o17 > 1) report_curve_options(o6, false);
 
   // Without the interactive dialogue and the curve pages, the first fit of
   // every series is made ahead of the loop on several threads (first

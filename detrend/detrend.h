@@ -47,4 +47,9 @@ int nyear_block(int n);
 // reduced by 1.
 int pass_window(int option, int window, int n);
 
+// The report heading of the curve fits: the bar, the list of curve options
+// and the coefficient note (the regional curve's list words the relative
+// spline line its own way).
+void report_curve_options(int o6, bool regional);
+
 }  // namespace tobrik

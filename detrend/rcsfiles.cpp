@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "blocks.h"
+#include "detrend/detrend.h"
 #include "detrend/indices.h"
 #include "platform/channels.h"
 #include "platform/console.h"
@@ -154,31 +155,7 @@ void rcs_records(const float* mean, const float* err, int* depth, int L) {
 
 void rcs_fit_heading(int o6) {
   auto put = [](const std::string& l) { channels().write(logunits.luout, l); };
-  put("");
-  put(o6 == 1 ? " |--------------- growth curve used for detrending tree-ring data --------------|"
-              : " |----------- robust growth curve used for detrending tree-ring data -----------|");
-  put("   curve fit options:");
-  static const char* lines[] = {
-      "  -6: age dependent spline           f(i) = increasing spline smoothing",
-      "  -5: variable span smoother         f(i) = variable span smoother",
-      "  -4: lowess robust smoother         f(i) = pct series length",
-      "  -3: median smoothing               f(i) = median width in years",
-      "  -2: regional curve detrending      f(i) = one age-aligned curve",
-      "  -1: first-differences              f(i) = y(i) - y(i-1)",
-      "   1: neg expon curve, no = opt 4    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-      "   2: neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-      "   3: neg expon curve, (general)     f(i) = a*exp(-b*t(i+p)) + d (any d)",
-      "   4: linear regression (any slope)  f(i) = +/-c*t(i) + d",
-      "   5: linear regression (neg slope)  f(i) = -c*t(i) + d   ",
-      "   6: horizontal line through mean   f(i) = mean(y(i)) = d",
-      "   7: hugershoff growth function     f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-      "   8: general exponential (b = 1)    f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-      "  >9: cubic smoothing spline         fixed 50 pct variance cutoff",
-      " <-9: cubic smoothing spline         pct n 50 pct variance cutoff",
-  };
-  for (const char* l : lines) put(std::string("  ") + l);
-  put("");
-  put("   (a, b, c are coefficients, d is intercept or asymptote, p is pith offset)");
+  report_curve_options(o6, true);
   put("");
   put(" series   ident     option       a           b           c           d         p");
 }

@@ -17,25 +17,6 @@ namespace tobrik {
 
 namespace {
 
-constexpr std::string_view box_lines[] = {
-    "|************* plot options menu **************|",
-    "| replot             [0]  minor ticks y   [11] |",
-    "| background color   [1]  major ticks z   [12] |",
-    "| frame color        [2]  minor ticks z   [13] |",
-    "| text color         [3]  max. x          [14] |",
-    "| line color         [4]  min. x          [15] |",
-    "| fit  color         [5]  max. y          [16] |",
-    "| line style         [6]  min. y          [17] |",
-    "| curve width        [7]                  [  ] |",
-    "| major ticks x      [8]                  [  ] |",
-    "| minor ticks x      [9]                  [  ] |",
-    "| major ticks y     [10]                  [  ] |",
-    "|                                              |",
-    "|           reset plot options  [99]           |",
-    "|----------------------------------------------|",
-    "|    [s]ave   <[c]ontinue>  [n]o more plots    |",
-    "|______________________________________________|",
-};
 
 // Head room above the largest value.
 constexpr float y_room = 5.0f;
@@ -121,7 +102,7 @@ void bsplt(int npc, const float* bs, const float* ev, int cpkind, const float* s
   std::string t = fixlen(page.title + "EVplt.txt", 30);
   stringclean(t, 30);
   page.table = trimmed(t);
-  page_cycle(style, page, MenuBox{box_lines, 17, "Unknown option re-enter a valid request"});
+  page_cycle(style, page, MenuBox{plain_box_lines, 17, "Unknown option re-enter a valid request"});
 }
 
 }  // namespace tobrik

@@ -15,25 +15,6 @@ namespace tobrik {
 
 namespace {
 
-constexpr std::string_view box_lines[] = {
-    "|************* plot options menu **************|",
-    "| replot             [0]  minor ticks y   [11] |",
-    "| background color   [1]  major ticks z   [12] |",
-    "| frame color        [2]  minor ticks z   [13] |",
-    "| text color         [3]  max. x          [14] |",
-    "| line color         [4]  min. x          [15] |",
-    "| fit  color         [5]  max. y          [16] |",
-    "| line style         [6]  min. y          [17] |",
-    "| curve width        [7]                  [  ] |",
-    "| major ticks x      [8]                  [  ] |",
-    "| minor ticks x      [9]                  [  ] |",
-    "| major ticks y     [10]                  [  ] |",
-    "|                                              |",
-    "|           reset plot options  [99]           |",
-    "|----------------------------------------------|",
-    "|    [s]ave   <[c]ontinue>  [n]o more plots    |",
-    "|______________________________________________|",
-};
 
 // The page's private storage, kept between calls.
 struct Page7 final : PlotPage {
@@ -92,7 +73,7 @@ void crnplt7(std::span<const float> y1, std::span<const float> y2, std::span<con
   page.title_in = title;
   page.xlabel_in = xlabel;
   page.ylabel_in = ylabel;
-  page_cycle(style, page, MenuBox{box_lines, 17, "Unknown option re-enter a valid request"});
+  page_cycle(style, page, MenuBox{plain_box_lines, 17, "Unknown option re-enter a valid request"});
 }
 
 }  // namespace tobrik

@@ -300,6 +300,26 @@ void save_page(PlotStyle& s, PlotPage& page) {
 
 }  // namespace
 
+const std::string_view plain_box_lines[17] = {
+    "|************* plot options menu **************|",
+    "| replot             [0]  minor ticks y   [11] |",
+    "| background color   [1]  major ticks z   [12] |",
+    "| frame color        [2]  minor ticks z   [13] |",
+    "| text color         [3]  max. x          [14] |",
+    "| line color         [4]  min. x          [15] |",
+    "| fit  color         [5]  max. y          [16] |",
+    "| line style         [6]  min. y          [17] |",
+    "| curve width        [7]                  [  ] |",
+    "| major ticks x      [8]                  [  ] |",
+    "| minor ticks x      [9]                  [  ] |",
+    "| major ticks y     [10]                  [  ] |",
+    "|                                              |",
+    "|           reset plot options  [99]           |",
+    "|----------------------------------------------|",
+    "|    [s]ave   <[c]ontinue>  [n]o more plots    |",
+    "|______________________________________________|",
+};
+
 MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box) {
   s.iplopt = 99;
   s.pltdev = screen_device();

@@ -91,6 +91,10 @@ struct MenuBox {
   bool n_ends = true;
 };
 
+// The plot options menu box of the pages whose options end at 17 (the
+// weights and broken-stick pages).
+extern const std::string_view plain_box_lines[17];
+
 // How the user left the menu.
 enum class MenuExit { cont, no_more };
 

@@ -22,7 +22,8 @@ namespace tobrik {
 // span; tsmean the index of the regional mean; crn columns 2, 3 and 8-12 the
 // results by age row (crn column 1 is not touched); stats the statistics of
 // the indices. Writes the regional curve's files, records, report tables and
-// pages. Bad pith offsets and a negative curve that is kept stop the program.
+// pages. Bad pith offsets stop the program; a negative curve that is kept
+// ends the data file.
 void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title, float* err, float* lo, float* hi);
 
 }  // namespace tobrik

@@ -76,17 +76,6 @@ int ask_stiffness() {
   }
 }
 
-[[noreturn]] void terminate_run() {
-  con().blank_line();
-  say(" okay, hasta la vista, baby!");
-  con().blank_line();
-  const LogUnits& u = logunits;
-  for (int unit : {u.lutabs, u.lucrns, u.luerrs}) channels().close(unit, false);
-  for (int unit : u.lucrn) channels().close(unit, false);
-  for (int unit : u.lucrnerr) channels().close(unit, false);
-  stop("*** negative growth curve value ***");
-}
-
 }  // namespace
 
 bool valid_rcs_option(int code, int L) {
@@ -135,7 +124,7 @@ RcsOutcome rcs_refit_dialogue(RcsFit& f) {
     say(" option to avoid a negative fit.");
     const char q = first_char(ask45(" is that what you really want? y/n"));
     if (q == 'n' || q == 'N') continue;
-    terminate_run();
+    end_file_on_negative_curve();
   }
 }
 

@@ -43,9 +43,8 @@ enum class RcsOutcome { accept, refit };
 
 // The dialogue after a full fit. accept: the curve stands (never a negative
 // one). refit: f.code and f.window hold the new option; the caller fits
-// again. Stops the program on "/" at the stiffness prompt and when a
-// negative curve is kept (closing the year table, the listings and the
-// collection files with delete).
+// again. Stops the program on "/" at the stiffness prompt; ends the data
+// file when a negative curve is kept (end_file_on_negative_curve).
 RcsOutcome rcs_refit_dialogue(RcsFit& f);
 
 }  // namespace tobrik

@@ -144,7 +144,11 @@ int ask_stiffness(int pass) {
   }
 }
 
-[[noreturn]] void terminate_run() {
+}  // namespace
+
+void show_refit_options() { show_list(); }
+
+void end_file_on_negative_curve() {
   con().blank_line();
   say(" okay, hasta la vista, baby!");
   con().blank_line();
@@ -152,14 +156,8 @@ int ask_stiffness(int pass) {
   ch.close(logunits.lutabs, false);
   ch.close(logunits.lucrns, false);
   ch.close(logunits.luerrs, false);
-  for (int u : logunits.lucrn) ch.close(u, false);
-  for (int u : logunits.lucrnerr) ch.close(u, false);
-  stop("*** negative growth curve value ***");
+  stop_data_file("*** negative growth curve value ***");
 }
-
-}  // namespace
-
-void show_refit_options() { show_list(); }
 int ask_refit_alpha() { return ask_alpha(); }
 int ask_refit_window(int option, int n) { return ask_window(option, n); }
 
@@ -220,7 +218,7 @@ FitOutcome refit_dialogue(FitState& f) {
     say(" you do not change the curve fit");
     say(" option to avoid a negative fit.");
     const char c = first_char(ask45(" is that what you really want? y/n"));
-    if (c != 'n' && c != 'N') terminate_run();
+    if (c != 'n' && c != 'N') end_file_on_negative_curve();
   }
 }
 

@@ -56,10 +56,16 @@ int ask_refit_window(int option, int n);
 
 enum class FitOutcome { accept, refit };
 
+// The end of the data file when a negative curve is kept (both refit
+// dialogues): the farewell line, the year table and the two listings closed
+// with delete, and the stop of the data file (stop_data_file), after which
+// the run goes on with the next data file.
+[[noreturn]] void end_file_on_negative_curve();
+
 // Runs the dialogue after a fit. accept: the fit stands. refit: the series
 // copy is back in the store, f.option and f.window hold the new fit. Stops
-// the program on "/" at the stiffness prompt and when a negative curve is
-// not changed.
+// the program on "/" at the stiffness prompt; ends the data file when a
+// negative curve is not changed.
 FitOutcome refit_dialogue(FitState& f);
 
 }  // namespace tobrik

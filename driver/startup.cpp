@@ -20,8 +20,6 @@ namespace {
 
 constexpr int list_limit = maxnames;  // names counted in a list file
 
-int collection_unit(int i) { return i < 5 ? logunits.lucrn[i] : logunits.lucrnerr[i - 5]; }
-
 std::string framed(const std::string& inner) { return "***" + inner + "***"; }
 
 bool alone(const std::string& answer, char lower) {
@@ -135,6 +133,8 @@ bool typed_list() {
 }
 
 }  // namespace
+
+int collection_unit(int i) { return i < 5 ? logunits.lucrn[i] : logunits.lucrnerr[i - 5]; }
 
 std::vector<std::string> program_box() {
   const std::string stars(34, '*');

@@ -11,6 +11,8 @@ namespace tobrik {
 
 // The names of the ten run-wide collection files, in channel order 30..39.
 extern const std::array<const char*, 10> collection_names;
+// The channel of collection file i (0..9, the order of collection_names).
+int collection_unit(int i);
 
 // The 20 lines of 34 characters of the program box (no indentation).
 std::vector<std::string> program_box();

@@ -18,6 +18,8 @@ struct RunState {
   int count = 0;   // names counted in the list at start-up
   int nfiles = 0;  // data files whose command file was read
   int position = 0;  // running number of the list line in hand
+  int finished = 0;  // data files processed to their end
+  std::vector<std::string> unfinished;  // data files taken up and not finished
 };
 extern RunState runstate;
 

@@ -91,9 +91,11 @@ void Channels::to_writing(Channel& c) {
   // Sequential rule: records from the current position on are replaced.
   std::FILE* f = std::fopen(c.name.c_str(), "wb");
   if (!f) return;
+  c.written = 0;
   for (std::size_t i = 0; i < c.pos && i < c.lines.size(); ++i) {
     std::fwrite(c.lines[i].data(), 1, c.lines[i].size(), f);
     std::fputc('\n', f);
+    ++c.written;
   }
   c.out = f;
   c.lines.clear();
@@ -130,6 +132,21 @@ void Channels::write(int unit, std::string_view record) {
   if (!c->out) return;
   std::fwrite(record.data(), 1, record.size(), c->out);
   std::fputc('\n', c->out);
+  ++c->written;
+}
+
+std::size_t Channels::records(int unit) {
+  Channel* c = find(unit);
+  if (!c) return 0;
+  return c->out ? c->written : c->lines.size();
+}
+
+void Channels::keep_records(int unit, std::size_t n) {
+  Channel* c = find(unit);
+  if (!c || records(unit) <= n) return;
+  to_reading(*c);
+  c->pos = n;
+  to_writing(*c);
 }
 
 Channels& channels() {

@@ -40,12 +40,19 @@ class Channels {
   std::optional<std::string> read(int unit);
   void write(int unit, std::string_view record);
 
+  // The number of records in the file (0 when the channel is closed).
+  std::size_t records(int unit);
+  // Keeps the first n records of the file and drops the rest; the next
+  // record written follows them.
+  void keep_records(int unit, std::size_t n);
+
  private:
   struct Channel {
     std::string name;
     std::FILE* out = nullptr;         // set while writing
     std::vector<std::string> lines;   // the file's records while reading
     std::size_t pos = 0;              // next record to read
+    std::size_t written = 0;          // records in the file while writing
     bool loaded = false;
   };
   Channel* find(int unit);

@@ -9,6 +9,8 @@ void stop(std::string_view text) { throw ProgramStop{std::string(text), false}; 
 
 void stop_normal(std::string_view text) { throw ProgramStop{std::string(text), true}; }
 
+void stop_data_file(std::string_view text) { throw ProgramStop{std::string(text), false, true}; }
+
 int finish(const ProgramStop& s) {
   channels().close_all();
   // A blank stop text prints nothing.

@@ -30,6 +30,7 @@ const double differences[] = {1.052036, 0.991181, 1.074845, 0.981735, 0.954811, 
 struct PassRun {
   std::string screen;
   std::string stop_text;  // set when the pass stopped the program
+  bool file_only = false;  // the stop ends the data file only
 };
 
 void set_pass_options(int option, int param = 0, int o17 = 1, int o18 = 0, int o19 = 0) {
@@ -59,6 +60,7 @@ PassRun run_pass(const std::string& answers) {
     detrend(crv, copy, smooth, work, first, coef, nullptr, stats);
   } catch (const ProgramStop& s) {
     r.stop_text = s.text;
+    r.file_only = s.file_only;
   }
   channels().close(logunits.luout);
   set_plot_backend(nullptr);
@@ -322,7 +324,7 @@ TEST(Refit, NegativeCurveTerminateNoThenChange) {
     for (float v : test::series_values(i)) EXPECT_TRUE(std::isfinite(v) && v > -9.0f);
 }
 
-TEST(Refit, NegativeCurveTerminateYesStopsAndDeletesTheListings) {
+TEST(Refit, NegativeCurveTerminateYesEndsTheDataFileAndDeletesItsListings) {
   test::TempDir d;
   set_pass_options(4);
   test::put_store({{"neg", 1901, falling}});
@@ -332,15 +334,20 @@ TEST(Refit, NegativeCurveTerminateYesStopsAndDeletesTheListings) {
   for (const char* answer : {"y\n"}) {
     const PassRun r = run_pass(std::string("\n\nn\ny\n") + answer);
     EXPECT_EQ(r.stop_text, "*** negative growth curve value ***");
+    EXPECT_TRUE(r.file_only);
     EXPECT_TRUE(in_order(r.screen, {" okay, hasta la vista, baby!"}));
   }
   EXPECT_FALSE(std::filesystem::exists("site_tabs.txt"));
   EXPECT_FALSE(std::filesystem::exists("site_crns.txt"));
-  EXPECT_FALSE(std::filesystem::exists("crns_raw.txt"));
   EXPECT_TRUE(std::filesystem::exists("out.txt"));  // the report stays
-  // An empty line at the terminate question stops as well.
+  // The run's collection files belong to the data-file loop.
+  EXPECT_TRUE(channels().is_open(logunits.lucrn[0]));
+  channels().close(logunits.lucrn[0]);
+  // An empty line at the terminate question ends the data file as well.
   test::put_store({{"neg", 1901, falling}});
-  EXPECT_EQ(run_pass("\n\nn\ny\n\n").stop_text, "*** negative growth curve value ***");
+  const PassRun r = run_pass("\n\nn\ny\n\n");
+  EXPECT_EQ(r.stop_text, "*** negative growth curve value ***");
+  EXPECT_TRUE(r.file_only);
 }
 
 TEST(Refit, FirstDifferencesPassShowsThePageAndTheContinueQuestionOnly) {

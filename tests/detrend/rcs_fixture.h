@@ -27,6 +27,7 @@ struct RcsRun {
   std::string screen;
   bool stopped = false;
   std::string stop_text;
+  bool file_only = false;  // the stop ends the data file only
 
   struct Series {
     std::string id;
@@ -108,6 +109,7 @@ struct RcsRun {
     } catch (const ProgramStop& s) {
       stopped = true;
       stop_text = s.text;
+      file_only = s.file_only;
     }
     screen = sc.screen();
     channels().close_all();

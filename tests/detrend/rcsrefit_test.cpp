@@ -135,18 +135,21 @@ TEST(RcsRefit, NegativeCurveThenSuperSmootherTakesAlphaFive) {
   for (int a = 1; a <= 200; ++a) ASSERT_GT(r.curve[a - 1], 0.0f);
 }
 
-TEST(RcsRefit, KeepingANegativeCurveEndsTheRun) {
+TEST(RcsRefit, KeepingANegativeCurveEndsTheDataFile) {
   for (const char* answer : {"y\n", "\n"}) {
     SCOPED_TRACE(answer);
     RcsRun r;
     r.add("one", 1800, decaying());
     r.run(std::string("\nc\n\nn\n") + answer);
     EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.file_only);
     EXPECT_EQ(r.stop_text, "*** negative growth curve value ***");
     EXPECT_NE(r.screen.find(" okay, hasta la vista, baby!"), std::string::npos);
-    for (const char* f : {"abc_crns.txt", "abc_errs.txt", "abc_tabs.txt", "crns_rcs.txt", "crns_raw_err.txt"})
+    for (const char* f : {"abc_crns.txt", "abc_errs.txt", "abc_tabs.txt"})
       EXPECT_FALSE(std::filesystem::exists(f)) << f;
     EXPECT_TRUE(std::filesystem::exists("abc_out.txt"));
+    // The collection files are the data-file loop's to settle.
+    for (const char* f : {"crns_rcs.txt", "crns_raw_err.txt"}) EXPECT_TRUE(std::filesystem::exists(f)) << f;
   }
 }
 

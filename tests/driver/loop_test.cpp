@@ -10,6 +10,7 @@
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/fields.h"
+#include "plots/plplib.h"
 #include "support/cmdfile_util.h"
 #include "support/testutil.h"
 
@@ -52,19 +53,32 @@ void options() {
 
 void write_commands(const std::string& log, const std::string& data) { test::write_command_file(log, data, options); }
 
-std::string run_loop(const std::string& script) {
+struct LoopEnd {
+  std::string screen;
+  ProgramStop stop{"", true};
+};
+
+LoopEnd run_loop_to_end(const std::string& script) {
   ScriptedConsole sc(script);
   runstate = RunState{};
   commands.clear();
+  LoopEnd e;
   try {
     begin_run();
     startup_questions();
     data_file_loop();
   } catch (const ProgramStop& s) {
-    EXPECT_TRUE(s.normal) << s.text;
+    e.stop = s;
   }
   channels().close_all();
-  return sc.screen();
+  e.screen = sc.screen();
+  return e;
+}
+
+std::string run_loop(const std::string& script) {
+  const LoopEnd e = run_loop_to_end(script);
+  EXPECT_TRUE(e.stop.normal) << e.stop.text;
+  return e.screen;
 }
 
 TEST(Loop, OneDataFileInBatchMode) {
@@ -158,30 +172,106 @@ TEST(Loop, TwoDataFilesKeepTheCollectionFilesAndRepeatExactly) {
   EXPECT_EQ(read_file("b.rwl_errs.txt"), errs);
 }
 
-TEST(Loop, FailuresEndTheRun) {
+// The record lines of a collection file whose site name opens them (the
+// header lines have no tag in columns 83-85).
+int records_of(const std::string& file, const std::string& site) {
+  int n = 0;
+  for (const auto& l : read_lines(file))
+    n += l.size() >= 85 && l.compare(0, 6, fixlen(site, 6)) == 0 && l.compare(82, 3, "   ") != 0;
+  return n;
+}
+
+// A falling series whose straight line goes below 0 in its last years.
+const char* const falling_series =
+    "N1      1901  1000   800   600   400   200    50    40    30    30\n"
+    "N1      1910    30   999\n";
+
+// A three-file list whose middle file fails: the first file's records stay
+// in the collection files, the middle one leaves none there, the third runs
+// where the middle file's end is its own (a negative curve, a refused name),
+// and the run ends with exit status 1 naming the middle file.
+TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
+  struct Case {
+    const char* what;
+    const char* list;  // name of the list file
+    bool mid_data, mid_log, mid_log_bad;
+    const char* shown;
+    bool third_runs;
+    bool mid_listings;  // the middle file's (empty) listings stay on disk
+  } cases[] = {
+      {"negative curve kept", "list.txt", true, true, false, "*** negative growth curve value ***", true, false},
+      {"data file missing", "list.txt", false, true, false, " data file not found:  mid.txt", false, true},
+      {"command file missing", "list.txt", true, false, false, " *** log file not found:  mid_log.txt", false, false},
+      {"bad command file", "list.txt", true, true, true, " *** error reading batch commands. re-run the", false,
+       true},
+      {"output would overwrite the list", "mid_out.txt", true, true, false,
+       " *** output file name equals an input file: mid_out.txt", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    PlotRecorder rec;
+    set_plot_backend(&rec);
+    set_screen_device("null", false);
+    for (const std::string b : {"first", "third"}) {
+      write_file(b + ".txt", three_series);
+      write_commands(b + "_log.txt", b + ".txt");
+    }
+    if (c.mid_data) write_file("mid.txt", std::string(falling_series) + three_series);
+    if (c.mid_log)
+      test::write_command_file("mid_log.txt", "mid.txt", [] {
+        options();
+        icommands(4, 1) = 4;  // a straight line: N1's goes negative
+      });
+    if (c.mid_log_bad) write_file("mid_log.txt", "data file #  2  --  mid.txt\nnot an option line\n");
+    write_file(c.list, "first.txt\nmid.txt\nthird.txt\n");
+    const LoopEnd e = run_loop_to_end(std::string("\n") + c.list + "\nT\ny\n" + std::string(40, '\n'));
+    set_plot_backend(nullptr);
+
+    EXPECT_NE(e.screen.find(c.shown), std::string::npos) << e.screen;
+    EXPECT_NE(e.screen.find(" |====== as Tal Vendrick would say, \"THIS IS THE END.\" ======|"), std::string::npos);
+    EXPECT_NE(e.screen.find(" *** data files not processed to their end:\n     mid.txt\n"), std::string::npos);
+    EXPECT_FALSE(e.stop.normal);
+    EXPECT_FALSE(e.stop.file_only);
+    EXPECT_EQ(e.stop.text, " ");
+    for (const char* f : {"crns_raw.txt", "crns_std.txt", "crns_raw_err.txt", "crns_tob_err.txt"}) {
+      EXPECT_EQ(records_of(f, "first"), 2) << f;  // 12 years: two decade lines
+      EXPECT_EQ(records_of(f, "mid"), 0) << f;
+      EXPECT_EQ(records_of(f, "third"), c.third_runs ? 2 : 0) << f;
+    }
+    EXPECT_TRUE(std::filesystem::exists("first_detail.txt"));
+    EXPECT_EQ(std::filesystem::exists("third_detail.txt"), c.third_runs);
+    EXPECT_FALSE(std::filesystem::exists("mid_detail.txt"));
+    EXPECT_EQ(std::filesystem::exists("mid_crns.txt"), c.mid_listings);
+    EXPECT_EQ(records_of("mid_crns.txt", "mid"), 0);
+  }
+}
+
+TEST(Loop, FailuresAtTheSetUp) {
   TempDir d;
   write_file("ok.txt", three_series);
   write_commands("ok_log.txt", "ok.txt");
   write_file("nolog.txt", three_series);
-  // A missing command file removes the four new outputs; the run ends there
-  // with one data file taken up, so the collection files go.
+  // A missing command file removes the four new outputs; the run ends there.
   write_file("list.txt", "ok.txt\nnolog.txt\nok.txt\n");
-  std::string screen = run_loop("\nlist.txt\nT\ny\n\n");
+  std::string screen = run_loop_to_end("\nlist.txt\nT\ny\n\n").screen;
   EXPECT_NE(screen.find(" *** log file not found:  nolog_log.txt"), std::string::npos);
   for (const char* s : {"_out.txt", "_tabs.txt", "_crns.txt", "_errs.txt"}) {
     EXPECT_FALSE(std::filesystem::exists(std::string("nolog") + s)) << s;
     EXPECT_TRUE(std::filesystem::exists(std::string("ok") + s)) << s;
   }
-  EXPECT_FALSE(std::filesystem::exists("crns_raw.txt"));
-  // A missing data file names itself and the list.
+  // A missing first data file names itself and the list; no data file
+  // finished, so the collection files go.
   write_file("list2.txt", "missing.rwl\n");
-  screen = run_loop("\nlist2.txt\nT\ny\n\n");
-  EXPECT_NE(screen.find(" data file not found:  missing.rwl"), std::string::npos);
-  EXPECT_NE(screen.find(" check file names in:  list2.txt"), std::string::npos);
-  // A data file whose report would overwrite the list is refused; the run
-  // goes on with the next name.
+  const LoopEnd e = run_loop_to_end("\nlist2.txt\nT\ny\n\n");
+  EXPECT_NE(e.screen.find(" data file not found:  missing.rwl"), std::string::npos);
+  EXPECT_NE(e.screen.find(" check file names in:  list2.txt"), std::string::npos);
+  EXPECT_FALSE(e.stop.normal);
+  for (const char* f : collection_names) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  // A data file whose report would overwrite the list is refused, and the
+  // list stays as it was.
   write_file("ok_out.txt", "ok.txt\n");
-  screen = run_loop("\nok_out.txt\nT\ny\n\n");
+  screen = run_loop_to_end("\nok_out.txt\nT\ny\n\n").screen;
   EXPECT_NE(screen.find(" *** output file name equals an input file: ok_out.txt"), std::string::npos);
   EXPECT_EQ(read_file("ok_out.txt"), "ok.txt\n");
 }

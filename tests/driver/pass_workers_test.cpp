@@ -186,7 +186,7 @@ TEST(PassWorkers, RealDataSameOnOneThreadAndOnMany) {
   ASSERT_FALSE(data.empty());
   for (const auto& s : settings) {
     expect_same_runs(data, s);
-    // A stop in one file (a negative curve refused) ends the run: each file
+    // A negative curve kept ends its file and the run goes on: each file
     // alone as well.
     if (s.o4 == 7 || s.o4 == 8)
       for (const auto& f : data) expect_same_runs({f}, s);

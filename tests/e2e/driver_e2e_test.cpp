@@ -1,5 +1,6 @@
 // The built program run in a temporary directory with scripted standard
-// input: the stops of the start-up and the ends of the run.
+// input: the stops of the start-up and the ends of the run, with the exit
+// status a script sees.
 #include <cstdio>
 #include <filesystem>
 
@@ -44,31 +45,109 @@ TEST(ProgramRun, StartUpStops) {
   }
 }
 
-TEST(ProgramRun, BatchRunEndsAtAMissingDataFileOrCommandFile) {
-  TempDir d;
-  write_file("list.txt", "nothere.rwl\n");
-  Result r = run_program("\nlist.txt\nT\ny\n\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.screen.find(" data file not found:  nothere.rwl"), std::string::npos);
-  EXPECT_NE(r.screen.find(" hit return to quit"), std::string::npos);
-  EXPECT_EQ(collection_files(), 0);
-  // The report of the missing data file keeps its opening lines.
-  EXPECT_TRUE(std::filesystem::exists("nothere.rwl_out.txt"));
-
-  write_file("site.txt", "S1      1901   100   101   999\n");
-  write_file("list2.txt", "site.txt\n");
-  r = run_program("\nlist2.txt\nT\ny\n\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.screen.find(" *** log file not found:  site_log.txt"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists("site_out.txt"));
-  EXPECT_FALSE(std::filesystem::exists("site_tabs.txt"));
+// A command file in the reader's layout: option lines 1 to 23, values from
+// column 1, option 4 as given, the rest at the menu defaults.
+std::string command_file(const std::string& data, const std::string& option4) {
+  const char* values[23] = {"1",   "-9 0", "0 0", "",        "0 0 0", "1", "0",       "1",
+                            "1 0 0", "0 0", "0",   "2 0 0 0", "0",     "0 0", "SSSTTCC", "50 25 0",
+                            "2",   "0",    "0",   "0 0",     "0",     "0",   "0"};
+  std::string t = "data file #  1  --  " + data + "\n";
+  for (int k = 0; k < 23; ++k) {
+    std::string v = k == 3 ? option4 : values[k];
+    v.resize(19, ' ');
+    t += v + "!x\n";
+  }
+  return t;
 }
 
-}  // namespace
-}  // namespace tobrik
+const std::string unfinished_head = " *** data files not processed to their end:\n";
 
-namespace tobrik {
-namespace {
+TEST(ProgramRun, BatchRunEndingAtAMissingOrBadFileFails) {
+  struct Case {
+    const char* what;
+    const char* log;  // command file text; null: none
+    bool data;
+    const char* shown;
+  } cases[] = {
+      {"data file missing", "", false, " data file not found:  site.txt"},
+      {"command file missing", nullptr, true, " *** log file not found:  site_log.txt"},
+      {"bad command file", "data file #  1  --  site.txt\nx\n", true, " *** error reading batch commands. re-run the"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    if (c.data) write_file("site.txt", "S1      1901   100   101   999\n");
+    if (c.log) write_file("site_log.txt", c.log);
+    write_file("list.txt", "site.txt\n");
+    const Result r = run_program("\nlist.txt\nT\ny\n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.screen.find(c.shown), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(unfinished_head + "     site.txt\n"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(" hit return to quit"), std::string::npos);
+    EXPECT_EQ(collection_files(), 0);
+    // The report keeps its opening lines, except without a command file.
+    EXPECT_EQ(std::filesystem::exists("site_out.txt"), c.log != nullptr);
+  }
+}
+
+// Chronology records (a tag in columns 83-85) of a collection file whose
+// site field starts with `site`.
+int records_of(const std::string& file, const std::string& site) {
+  int n = 0;
+  for (const auto& l : test::read_lines(file))
+    n += l.size() >= 85 && l.compare(0, site.size(), site) == 0 && l.compare(82, 3, "   ") != 0;
+  return n;
+}
+
+const char* const collection_kinds[] = {"crns_raw.txt",     "crns_std.txt",     "crns_res.txt",     "crns_tob.txt",
+                                        "crns_raw_err.txt", "crns_std_err.txt", "crns_res_err.txt", "crns_tob_err.txt"};
+
+// With a straight line for the growth curve, series 642244 of co021 goes
+// negative; keeping the curve ends co021 alone, in batch mode and in
+// interactive mode alike.
+TEST(ProgramRun, KeptNegativeCurveEndsItsDataFileOnly) {
+  TOBRIK_NEED_RWL(rwl);
+  {
+    SCOPED_TRACE("batch");
+    TempDir d;
+    const char* files[] = {"wa082.rwl", "nc004.rwl", "co021.rwl", "nc004b.rwl"};
+    std::string list;
+    for (const char* f : files) {
+      const std::string from = std::string(f) == "nc004b.rwl" ? "nc004.rwl" : f;
+      std::filesystem::copy_file(rwl + "/" + from, f);
+      write_file(std::string(f) + "_log.txt", command_file(f, "4 0 0"));
+      list += std::string(f) + "\n";
+    }
+    write_file("list.txt", list);
+    const Result r = run_program("\nlist.txt\nT\ny\n" + std::string(100, '\n'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.screen.find(" *** series: 642244    growth curve goes negative! ***"), std::string::npos);
+    EXPECT_NE(r.screen.find(" okay, hasta la vista, baby!"), std::string::npos);
+    EXPECT_NE(r.screen.find(unfinished_head + "     co021.rwl\n\n"), std::string::npos) << r.screen;
+    for (const char* f : collection_kinds) {
+      EXPECT_EQ(records_of(f, "co021"), 0) << f;
+      for (const char* site : {"wa082.", "nc004.", "nc004b"}) EXPECT_GT(records_of(f, site), 0) << f << " " << site;
+    }
+    for (const char* s : {"_tabs.txt", "_crns.txt", "_errs.txt", "_detail.txt"})
+      EXPECT_FALSE(std::filesystem::exists(std::string("co021.rwl") + s)) << s;
+    EXPECT_TRUE(std::filesystem::exists("co021.rwl_out.txt"));
+    for (const char* f : {"wa082.rwl", "nc004.rwl", "nc004b.rwl"})
+      EXPECT_TRUE(std::filesystem::exists(std::string(f) + "_detail.txt")) << f;
+  }
+  {
+    SCOPED_TRACE("interactive");
+    TempDir d;
+    for (const char* f : {"co021.rwl", "nc004.rwl"}) std::filesystem::copy_file(rwl + "/" + f, f);
+    write_file("list.txt", "co021.rwl\nnc004.rwl\n");
+    // Same commands for both; option 4 = 4 at the menu; <ret> for the rest.
+    const Result r = run_program("\nlist.txt\nT\nn\n\n4\n4\n" + std::string(100, '\n'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.screen.find(unfinished_head + "     co021.rwl\n\n"), std::string::npos) << r.screen;
+    EXPECT_EQ(records_of("crns_std.txt", "co021"), 0);
+    EXPECT_GT(records_of("crns_std.txt", "nc004."), 0);
+    EXPECT_TRUE(std::filesystem::exists("nc004.rwl_detail.txt"));
+  }
+}
 
 TEST(ProgramRun, CommonPeriodOfCa533InBatch) {
   TOBRIK_NEED_RWL(rwl);

@@ -81,5 +81,32 @@ TEST(Channels, ReopeningAChannelKeepsTheFormerFile) {
   EXPECT_FALSE(ch.is_open(14));
 }
 
+TEST(Channels, RecordsCountedAndCutBack) {
+  TempDir dir;
+  auto& ch = channels();
+  EXPECT_EQ(ch.records(30), 0u);  // closed
+  ASSERT_TRUE(ch.open(30, "c.txt", OpenStatus::fresh));
+  ch.write(30, "a");
+  ch.write(30, "b");
+  EXPECT_EQ(ch.records(30), 2u);
+  ch.write(30, "c");
+  ch.write(30, "d");
+  ch.keep_records(30, 2);
+  EXPECT_EQ(ch.records(30), 2u);
+  ch.write(30, "e");  // goes on after the records kept
+  ch.keep_records(30, 5);  // more than there are: nothing changes
+  EXPECT_EQ(ch.records(30), 3u);
+  ch.close(30);
+  EXPECT_EQ(read_file("c.txt"), "a\nb\ne\n");
+  // A file opened as it stands counts its records; cutting it back works
+  // the same way.
+  ASSERT_TRUE(ch.open(31, "c.txt", OpenStatus::asis));
+  EXPECT_EQ(ch.records(31), 3u);
+  ch.keep_records(31, 1);
+  ch.write(31, "f");
+  ch.close(31);
+  EXPECT_EQ(read_file("c.txt"), "a\nf\n");
+}
+
 }  // namespace
 }  // namespace tobrik

@@ -191,6 +191,10 @@ const char* const falling_series =
 // where the middle file's end is its own (a negative curve, a refused name),
 // and the run ends with exit status 1 naming the middle file.
 TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
+  const std::string line_goes_negative = std::string(falling_series) + three_series;
+  const std::string falling_twice = std::string(falling_series) +
+                                    "N2      1901  1000   800   600   400   200    50    40    30    30\n"
+                                    "N2      1910    30   999\n";
   struct Case {
     const char* what;
     const char* list;  // name of the list file
@@ -198,8 +202,11 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
     const char* shown;
     bool third_runs;
     bool mid_listings;  // the middle file's (empty) listings stay on disk
+    int o4 = 4, o5 = 0;  // the middle file's detrending
   } cases[] = {
       {"negative curve kept", "list.txt", true, true, false, "*** negative growth curve value ***", true, false},
+      {"negative regional curve kept", "list.txt", true, true, false, " *** rcs growth curve goes negative! ***", true,
+       false, -2, 4},
       {"data file missing", "list.txt", false, true, false, " data file not found:  mid.txt", false, true},
       {"command file missing", "list.txt", true, false, false, " *** log file not found:  mid_log.txt", false, false},
       {"bad command file", "list.txt", true, true, true, " *** error reading batch commands. re-run the", false,
@@ -217,11 +224,14 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
       write_file(b + ".txt", three_series);
       write_commands(b + "_log.txt", b + ".txt");
     }
-    if (c.mid_data) write_file("mid.txt", std::string(falling_series) + three_series);
+    // A straight line goes negative on N1, and on the regional mean of N1
+    // and N2 by age.
+    if (c.mid_data) write_file("mid.txt", c.o4 == -2 ? falling_twice : line_goes_negative);
     if (c.mid_log)
-      test::write_command_file("mid_log.txt", "mid.txt", [] {
+      test::write_command_file("mid_log.txt", "mid.txt", [&] {
         options();
-        icommands(4, 1) = 4;  // a straight line: N1's goes negative
+        icommands(4, 1) = c.o4;
+        icommands(5, 1) = c.o5;
       });
     if (c.mid_log_bad) write_file("mid_log.txt", "data file #  2  --  mid.txt\nnot an option line\n");
     write_file(c.list, "first.txt\nmid.txt\nthird.txt\n");

@@ -107,7 +107,7 @@ void menu() {
         continue;
       }
       if (n == 0) return;
-      query(n);  // numbers above 20 ask the data-type question
+      query(n);  // numbers above 20 ask the data-type question and keep nothing
       break;
     }
   }

@@ -1,5 +1,6 @@
 #include "dialogue/query.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -380,7 +381,15 @@ std::optional<int> parameter(const Prompt& p, std::optional<int> keep,
   }
 }
 
+// Option 5 as it stood when option 4 became -2: the regional curve takes
+// option 5 for its curve, and leaving -2 gives the second detrending back.
+std::array<int, 3> second_pass_before_rcs = {0, 0, 0};
+
 void first_detrending() {
+  // Whether option 4 is the regional curve is judged on entry: the method
+  // list may be shown again after (4,1) took an answer.
+  const bool was_rcs = icommands(4, 1) == -2;
+  int m = 0;
   for (;;) {
     const std::string ans = fixlen(ask(method_prompt(4)), 10);
     if (ans[0] == '/') bail_out();
@@ -388,12 +397,10 @@ void first_detrending() {
       helpq(4);
       continue;
     }
-    int m = 0;
     if (ans[0] == ' ' && ans[1] == ' ') m = -6;
     else if (!read_answer_int(ans, m)) continue;
     if (in(m, -9, -7)) continue;
 
-    const bool becomes_rcs = m == -2 && icommands(4, 1) != -2;
     icommands(4, 1) = m;
     std::optional<int> w;
     switch (m) {
@@ -411,13 +418,17 @@ void first_detrending() {
       if (!w) continue;  // <ret>: the method list again
       icommands(4, 2) = *w;
     }
-    // The curve of regional curve standardization takes its defaults at the
-    // moment option 4 becomes -2; later answers to option 5 stay.
-    if (becomes_rcs) {
-      icommands(5, 1) = -6;
-      icommands(5, 2) = 10;
-    }
     break;
+  }
+  // The curve of regional curve standardization takes its defaults at the
+  // moment option 4 becomes -2 (later answers to option 5 stay while it is
+  // -2); leaving -2 gives option 5 back what it held before.
+  if (m == -2 && !was_rcs) {
+    for (int k = 1; k <= 3; ++k) second_pass_before_rcs[k - 1] = icommands(5, k);
+    icommands(5, 1) = -6;
+    icommands(5, 2) = 10;
+  } else if (m != -2 && was_rcs) {
+    for (int k = 1; k <= 3; ++k) icommands(5, k) = second_pass_before_rcs[k - 1];
   }
   plot_question(curve_plot, 4, 3);
 }
@@ -500,6 +511,9 @@ void detrend_questions(int n) {
 }
 
 void query(int n) {
+  // Numbers above 20 ask the data-type question but own no cell: the answer
+  // is read and checked like option 1's and then dropped.
+  const bool stray = n > 20;
   if (n < 1 || n > 20) n = 1;
   con().blank_line();
   con().put(" input control parameters from keyboard");
@@ -580,7 +594,11 @@ void query(int n) {
     case 18: icommands(18, 1) = number(p_save, {18, true, true, 0}, 0, 7); break;
     case 19: icommands(19, 1) = number(p_summary, {19, true, true, 0}, 0, 3); break;
     case 20: stand_dynamics(); break;
-    default: icommands(1, 1) = number(p_type, {1, true, true, 1}, 1, 4); break;
+    default: {
+      const int v = number(p_type, {1, true, true, 1}, 1, 4);
+      if (!stray) icommands(1, 1) = v;
+      break;
+    }
   }
 }
 

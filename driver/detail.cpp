@@ -106,7 +106,7 @@ void read_detail(const std::string& name, std::vector<DetailRecord>& records) {
     return;
   }
   con().blank_line();
-  con().put(" batch detail file opened:  " + name60(name));
+  con().put(" batch detail file opened: " + name60(name));
   std::string l;
   put_at(l, 2, "batch detail file processed: ");
   put_at(l, 35, name60(name));

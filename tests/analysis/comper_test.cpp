@@ -141,6 +141,34 @@ TEST_P(ComperReal, MatchesTheReferenceAnalysis) {
   const auto brk = find_line(r.report, "broken stick order selected");
   EXPECT_EQ(numbers(brk, 12).at(0), ref.at("nbs"));
 
+  // The per-series rows of the period, in store order: number, identifier,
+  // P1, P2, Lp, then mean and the moments with 3 decimals.
+  const auto rows = csv(std::string("comper_") + c.stem + "_rows.csv");
+  std::vector<std::string> got;
+  bool in_table = false;
+  for (const auto& l : r.report) {
+    if (l.find("statistics of the common period") != std::string::npos) in_table = true;
+    if (l.find("summary of common period") != std::string::npos) break;
+    std::istringstream w(l);
+    int num = 0;
+    if (in_table && (w >> num)) got.push_back(l);
+  }
+  ASSERT_EQ(got.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::istringstream w(got[i]);
+    int num = 0, p1 = 0, p2 = 0;
+    std::string id;
+    w >> num >> id >> p1 >> p2;
+    EXPECT_EQ(num, static_cast<int>(i) + 1);
+    EXPECT_EQ(id, rows[i][0]);
+    EXPECT_EQ(p1, c.p1);
+    EXPECT_EQ(p2, c.p2);
+    const auto v = numbers(got[i], 4);
+    ASSERT_EQ(v.size(), 7u) << got[i];
+    EXPECT_EQ(v[0], std::stod(rows[i][1])) << got[i];
+    for (int j = 1; j < 7; ++j) EXPECT_NEAR(v[j], std::stod(rows[i][j + 1]), print_tol) << got[i] << " field " << j;
+  }
+
   // Loadings file: the eigenvalues (3 decimals), summing to n, and the
   // first three eigenvectors.
   const std::string base = std::string(c.file);

@@ -391,5 +391,44 @@ TEST(Mlf, NoCommandFileReplacesAListedFile) {
   EXPECT_EQ(s.lines.back(), "    1  batch command files created");
 }
 
+// Scripted menu answers and the command file they give: a choice changes its
+// own option only; the other lines stay as the defaults write them.
+TEST(Mlf, MenuAnswersChangeOnlyWhatWasChosen) {
+  const std::string rcs_curve = "!rcs-age-dependent spline, init spline";
+  struct Case {
+    const char* what;
+    const char* answers;
+    std::vector<std::pair<int, std::string>> lines;  // (option line code, the line)
+  } cases[] = {
+      {"-2 gives option 5 the curve defaults", "4\n-2\nn\n\n",
+       {{4, opt_line("-2     0     0     ", "!1st-regional curve method (briffa rcs)")},
+        {5, opt_line("-6     10    0     ", rcs_curve)}}},
+      {"leaving -2 gives the defaults back", "4\n-2\nn\n4\n1\nn\n\n",
+       {{4, opt_line("1      0     0     ", "!1st-neg expon curve (k>0), no = opt 4")}}},
+      {"leaving -2 gives a chosen second pass back", "5\n12\ny\n4\n-2\nn\n5\n7\nn\n4\n6\nn\n\n",
+       {{4, opt_line("6      0     0     ", "!1st-horizontal line through mean")},
+        {5, opt_line("12     0     1     ", "!2nd-spline curve (fixed 50% cutoff)")}}},
+      {"the method list again inside -2, then leaving", "4\n-2\nn\n4\n-5\n\n-2\nn\n4\n1\nn\n\n",
+       {{4, opt_line("1      0     0     ", "!1st-neg expon curve (k>0), no = opt 4")}}},
+      {"a second -2 keeps the answered curve", "4\n-2\nn\n5\n7\nn\n4\n-2\nn\n\n",
+       {{4, opt_line("-2     0     0     ", "!1st-regional curve method (briffa rcs)")},
+        {5, opt_line("7      10    0     ", "!rcs-hugershoff growth curve")}}},
+      {"a stray option number after data type 2, <ret>", "1\n2\n25\n\n\n",
+       {{1, opt_line("2                  ", "!uea cru tree-ring format")}}},
+      {"a stray option number after data type 2, 3", "1\n2\n99\n3\n\n",
+       {{1, opt_line("2                  ", "!uea cru tree-ring format")}}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    icommands.clear();
+    const auto s = make_files("a.rwl\n", "y", c.answers);
+    ASSERT_FALSE(s.stopped) << c.what;
+    auto want = default_option_lines();
+    for (const auto& [line, text] : c.lines) want[static_cast<std::size_t>(line - 1)] = text;
+    want.insert(want.begin(), header(1, "a.rwl"));
+    EXPECT_EQ(test::read_lines("a.rwl_log.txt"), want) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tobrik

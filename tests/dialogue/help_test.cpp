@@ -76,7 +76,7 @@ TEST(MenuSession, HelpPagesAndEndOfInput) {
   EXPECT_FALSE(s.normal);  // the end of input stops the program
   EXPECT_TRUE(s.shows(" be read in and processed. at present four different"));
   EXPECT_EQ(s.count("Hit Return to Continue"), 7);
-  EXPECT_EQ(icommands(1, 1), 2);
+  EXPECT_EQ(icommands(1, 1), 1);  // the number 25 keeps no answer
   EXPECT_EQ(icommands(4, 1), -5);
   EXPECT_EQ(icommands(4, 2), 3);
   EXPECT_EQ(s.count("tobrik run time menu"), 3);

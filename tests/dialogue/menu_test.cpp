@@ -146,12 +146,12 @@ TEST(Menu, NewCallStartsFromTheDefaultsButKeepsTheUndefaultedCells) {
             cols({{1, "  [2] missing data in gaps"}, {29, "-9"}, {43, "1"}, {47, "!missing values estimated (w/ plots)"}}));
 }
 
-TEST(Menu, OptionAboveTwentyAsksTheDataType) {
+TEST(Menu, OptionAboveTwentyAsksTheDataTypeAndKeepsNothing) {
   icommands.clear();
   icommands.ipass = 3;
-  const auto s = run_dialogue([] { menu(); }, "25\n3\n\n");
+  const auto s = run_dialogue([] { menu(); }, "1\n2\n25\n3\n\n");
   EXPECT_TRUE(s.shows("tree-ring measurement types"));
-  EXPECT_EQ(icommands(1, 1), 3);
+  EXPECT_EQ(icommands(1, 1), 2);
   EXPECT_EQ(icommands(25, 1), 0);
   EXPECT_EQ(icommands.ipass, 3);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "dialogue/query.h"
 #include "dialogue_support.h"
@@ -67,22 +69,26 @@ TEST(Query, AcceptsDefaultsAndRangesOfTheOptions) {
        {{20, 1, 2}, {20, 5, 0}, {20, 2, 10}, {20, 3, 100}, {20, 4, 4}}},
       {"stand dynamics 3: error threshold, <ret> refused", 20, {}, "3\n\n5\n5\n\n6\n2\n",
        {{20, 1, 3}, {20, 2, 5}, {20, 3, 5}, {20, 4, 2}}},
-      {"number above 20 lands in (1,1)", 25, {{1, 1, 1}}, "3\n", {{1, 1, 3}, {25, 1, 0}}},
+      {"number above 20 keeps the data type", 25, {{1, 1, 2}}, "3\n", {{1, 1, 2}, {25, 1, 0}}},
       {"number below 1 counts as 1", -4, {}, "2\n", {{1, 1, 2}}},
   });
 }
 
-TEST(Query, OptionNumberAboveTwentyTouchesNoOtherCell) {
-  test::fresh_options();
-  icommands.ipass = 2;
-  const OptionTable before = icommands;
-  const auto s = run_dialogue([] { query(31); }, "h\n2\n");
-  EXPECT_TRUE(s.shows("tree-ring measurement types (/ to exit, h for help):"));
-  for (int n = 1; n <= 30; ++n)
-    for (int k = 1; k <= 5; ++k)
-      if (!(n == 1 && k == 1)) { EXPECT_EQ(icommands(n, k), before(n, k)) << n << "," << k; }
-  EXPECT_EQ(icommands(1, 1), 2);
-  EXPECT_EQ(icommands.ipass, 2);
+TEST(Query, OptionNumberAboveTwentyTouchesNoCell) {
+  for (int n : {21, 25, 30, 31}) {
+    for (const char* answers : {"h\n2\n", "\n"}) {
+      test::fresh_options();
+      icommands(1, 1) = 3;
+      icommands.ipass = 2;
+      const OptionTable before = icommands;
+      const auto s = run_dialogue([n] { query(n); }, answers);
+      EXPECT_FALSE(s.stopped) << n << " " << answers;
+      EXPECT_TRUE(s.shows("tree-ring measurement types (/ to exit, h for help):"));
+      for (int r = 1; r <= 30; ++r)
+        for (int k = 1; k <= 5; ++k) EXPECT_EQ(icommands(r, k), before(r, k)) << n << ": " << r << "," << k;
+      EXPECT_EQ(icommands.ipass, 2);
+    }
+  }
 }
 
 TEST(Query, StandDynamicsTwoAsksNoErrorThreshold) {
@@ -244,6 +250,33 @@ TEST(DetrendQuestions, RegionalCurveModeOfOptionFive) {
   icommands(5, 1) = 3;
   run_dialogue([] { query(4); }, "-2\n\n");
   EXPECT_EQ(icommands(5, 1), 3);
+}
+
+// Option 5 as it stands after scripted answers to options 5 and 4 (each
+// answer list runs the questions of one option in turn).
+TEST(DetrendQuestions, LeavingTheRegionalCurveGivesOptionFiveBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, const char*>> calls;
+    std::array<int, 3> option5;
+  } cases[] = {
+      {"defaults back", {{4, "-2\nn\n"}, {4, "1\nn\n"}}, {0, 0, 0}},
+      {"a chosen second pass back", {{5, "12\ny\n"}, {4, "-2\nn\n"}, {5, "-4\n30\nn\n"}, {4, "6\nn\n"}},
+       {12, 0, 1}},
+      {"a lowess second pass back", {{5, "-4\n40\nn\n"}, {4, "-2\nn\n"}, {4, "-6\n\nn\n"}}, {-4, 40, 0}},
+      {"the method list shown again inside -2", {{4, "-2\nn\n"}, {4, "-5\n\n-2\nn\n"}, {4, "1\nn\n"}},
+       {0, 0, 0}},
+      {"the method list shown again on leaving", {{4, "-2\nn\n"}, {4, "-4\n\n3\nn\n"}}, {0, 0, 0}},
+      {"staying -2 keeps the curve", {{4, "-2\nn\n"}, {5, "7\ny\n"}, {4, "-2\nn\n"}}, {7, 10, 1}},
+  };
+  for (const auto& c : cases) {
+    test::fresh_options();
+    for (const auto& [n, answers] : c.calls) {
+      const auto s = run_dialogue([n = n] { query(n); }, answers);
+      ASSERT_FALSE(s.stopped) << c.what << ": " << answers;
+    }
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(icommands(5, k), c.option5[k - 1]) << c.what << ": (5," << k << ")";
+  }
 }
 
 TEST(DetrendQuestions, SecondDetrending) {

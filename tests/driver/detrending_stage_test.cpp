@@ -13,7 +13,9 @@
 #include "driver/state.h"
 #include "platform/fields.h"
 #include "plots/plplib.h"
+#include "series/text.h"
 #include "support/cmdfile_util.h"
+#include "support/refdata.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -161,9 +163,11 @@ TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
   const std::string out = read_file("nc004.rwl_out.txt");
   EXPECT_NE(out.find(" |==================== transformed data statistical analyses ===================|"),
             std::string::npos);
-  // 110011: p = 0.334; three series get p = 0 (the logarithm).
-  int zeros = 0;
-  bool found = false;
+  // Every series' power against the spread-versus-level slope computed in R
+  // (tests/ref/real_files_ref.R): 110011 has 0.334, three series get 0 (the
+  // logarithm).
+  const auto ref = test::RefData::of("tests/ref/real_files_ref.csv");
+  int rows = 0, zeros = 0;
   const auto lines = read_lines("nc004.rwl_out.txt");
   auto from = std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return l.find("statistics of transformed") != l.npos; });
@@ -171,14 +175,18 @@ TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
                          [](const std::string& l) { return l.find("summary of transformed") != l.npos; });
   ASSERT_NE(to, lines.end());
   for (const auto& l : std::vector<std::string>(from, to)) {
-    if (l.size() == 81 && l.substr(8, 8) == "110011  ") {
-      EXPECT_EQ(l.substr(74), "  0.334") << l;
-      found = true;
-    }
-    if (l.size() == 81 && l.substr(74) == "  0.000" && l.substr(1, 5).find_first_not_of(" 0123456789") == std::string::npos)
-      ++zeros;
+    // a series row: its number in columns 2-6
+    if (l.size() != 81) continue;
+    const std::string num = l.substr(1, 5);
+    if (num.back() == ' ' || num.find_first_not_of(" 0123456789") != std::string::npos) continue;
+    const std::string key = "power.nc004." + trimmed(l.substr(8, 8));
+    ASSERT_TRUE(ref.has(key)) << l;
+    const double want = ref[key].at(0);
+    EXPECT_NEAR(std::stod(l.substr(74)), want, 0.0005 + 2e-5) << l;  // 3 decimals
+    ++rows;
+    zeros += want == 0;
   }
-  EXPECT_TRUE(found);
+  EXPECT_EQ(rows, tsi1.nc);
   EXPECT_EQ(zeros, 3);
   const auto trn = read_lines("nc004.rwl_trn.txt");
   ASSERT_GT(trn.size(), 3u);

@@ -169,6 +169,7 @@ TEST(DetailFile, LayoutAndRoundTrip) {
     for (int c = 1; c <= 10; ++c) tsi1.itab(k, c) = 0;
   std::vector<DetailRecord> back;
   read_detail("s_detail.txt", back);
+  EXPECT_NE(sc.screen().find("\n batch detail file opened: s_detail.txt"), std::string::npos) << sc.screen();
   ASSERT_EQ(back.size(), 3u);
   for (int k = 1; k <= 3; ++k) {
     EXPECT_EQ(tsi1.ident(k), fixlen("ser" + std::to_string(k), 8));

@@ -2,6 +2,7 @@
 // Tucson file of three series with known values. The command files ask for
 // the arithmetic mean chronology, so the driver's outputs can be checked
 // against numbers computed here by hand.
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -119,6 +120,29 @@ TEST(Loop, OneDataFileInBatchMode) {
   const auto errs = read_lines("site1_errs.txt");
   ASSERT_GE(errs.size(), 4u);
   EXPECT_EQ(errs[3].substr(82, 3), "err");
+  // The standard errors of the raw and the std chronology (the same without
+  // detrending): standard deviation / sqrt(depth) of each year's values, 0
+  // for one value; each with the year's depth as its count.
+  for (int set = 0; set < 2; ++set) {
+    const std::size_t at = static_cast<std::size_t>(3 + 5 * set);  // 3 header lines and 2 records a set
+    ASSERT_GT(errs.size(), at + 1);
+    for (int k = 0; k < 12; ++k) {
+      const int y = 1901 + k;
+      std::vector<double> v;
+      if (y <= 1910) v.push_back(1.00 + 0.01 * (y - 1901));
+      if (y >= 1903) v.push_back(2.00 + 0.01 * (y - 1903));
+      if (y >= 1905 && y <= 1909) v.push_back(3.00 + 0.01 * (y - 1905));
+      double m = 0, ss = 0;
+      for (double x : v) m += x / static_cast<double>(v.size());
+      for (double x : v) ss += (x - m) * (x - m);
+      const double se = v.size() < 2 ? 0 : std::sqrt(ss / static_cast<double>(v.size() - 1) / static_cast<double>(v.size()));
+      // 1901..1909 on the first line (positions 2..10), 1910..1912 on the second
+      const std::string& l = errs[at + (y >= 1910)];
+      const std::size_t pos = static_cast<std::size_t>(y % 10);
+      EXPECT_EQ(l.substr(10 + 7 * pos, 7), fi(static_cast<long long>(std::lround(se * 1000)), 4) + fi(depths[k], 3))
+          << "set " << set << " year " << y;
+    }
+  }
 
   // The band file: with one to three series a year the limits are the mean
   // itself, so both limits are the chronology and both limit splines are the
@@ -150,6 +174,42 @@ TEST(Loop, OneDataFileInBatchMode) {
   ASSERT_EQ(det.size(), 11u);
   EXPECT_EQ(det[10], "   3  S3        1905  1909     0     0     0     0     0     1     1     3");
   for (const char* f : collection_names) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
+// A batch run whose detail file asks to use a series that has no valid
+// value: the series is skipped, and the detail file written at the end keeps
+// its record, read columns and all, with the use flag 0.
+TEST(Loop, SkippedSeriesKeepsItsDetailRecordWithUseFlagZero) {
+  TempDir d;
+  write_file("site2.txt",
+             "S1      1901   100   101   102   103   104   105   106   107   108\n"
+             "S1      1910   109   999\n"
+             "S2      1903    -5    -5    -5   999\n"
+             "S3      1905   300   301   302   303   304   999\n");
+  write_commands("site2_log.txt", "site2.txt");
+  write_file("list.txt", "site2.txt\n");
+  // num, ident, ify, ily, yfp, itn, idt, ips, isb, icu, ics, cpa
+  auto record = [](int num, const char* id, std::array<int, 10> col) {
+    std::string l = fi(num, 4) + "  " + fixlen(id, 8);
+    for (int v : col) l += fi(v, 6);
+    return l;
+  };
+  std::string detail;
+  for (int i = 0; i < 7; ++i) detail += "header line\n";
+  detail += " num  ident      ify   ily   yfp   itn   idt   ips   isb   icu   ics   cpa\n";
+  detail += record(1, "S1", {1901, 1910, 4, 0, 0, 0, 0, 1, 1, 1}) + "\n";
+  detail += record(2, "S2", {1903, 1905, 7, 0, 0, 2, 0, 1, 0, 5}) + "\n";
+  detail += record(3, "S3", {1905, 1909, 6, 0, 0, 0, 0, 1, 1, 3}) + "\n";
+  write_file("site2_detail.txt", detail);
+  const std::string screen = run_loop("\nlist.txt\nrun\ny\n\n");
+  EXPECT_NE(screen.find("has no valid values: skipped"), std::string::npos) << screen;
+  const auto det = read_lines("site2_detail.txt");
+  ASSERT_EQ(det.size(), 11u) << screen;
+  // Up to the ics column (the cpa column is the common-period analysis').
+  EXPECT_EQ(det[8].substr(0, 68), record(1, "S1", {1901, 1910, 4, 0, 0, 0, 0, 1, 1, 1}).substr(0, 68));
+  EXPECT_EQ(det[9].substr(0, 68), record(2, "S2", {1903, 1905, 7, 0, 0, 2, 0, 0, 0, 5}).substr(0, 68));
+  EXPECT_EQ(det[10].substr(0, 32), record(3, "S3", {1905, 1909, 6, 0, 0, 0, 0, 1, 1, 3}).substr(0, 32));
+  EXPECT_EQ(det[10].substr(56, 12), fi(1, 6) + fi(1, 6));  // used and saved
 }
 
 TEST(Loop, TwoDataFilesKeepTheCollectionFilesAndRepeatExactly) {

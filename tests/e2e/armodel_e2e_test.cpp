@@ -1,6 +1,8 @@
 // Whole runs through the AR stages: the pooled model of real data sets, the
 // record sets and year-table variants, the outlier files, a batch repeat and
-// a constructed AR(1) set.
+// a constructed AR(1) set; the chronology statistics rows and the chronology
+// and standard-error records of a real data set. The figures of the real
+// data sets come from tests/ref/real_files_ref.R (tests/ref/real_files_ref.csv).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "platform/fields.h"
 #include "support/program.h"
+#include "support/refdata.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -84,6 +87,64 @@ int count_tag(const std::vector<std::string>& lines, const std::string& tag) {
   return n;
 }
 
+const test::RefData& real_ref() {
+  static const test::RefData r = test::RefData::of("tests/ref/real_files_ref.csv");
+  return r;
+}
+
+// The whitespace-separated numbers of a line after its first `skip` words,
+// up to the first word that is not a number.
+std::vector<double> numbers(const std::string& line, std::size_t skip = 0) {
+  std::istringstream s(line);
+  std::vector<double> v;
+  std::string w;
+  for (std::size_t k = 0; s >> w; ++k) {
+    if (k < skip) continue;
+    char* end = nullptr;
+    const double x = std::strtod(w.c_str(), &end);
+    if (end == w.c_str() || *end) break;
+    v.push_back(x);
+  }
+  return v;
+}
+
+// The line `offset` lines after the first line that holds `text`; a missing
+// line fails the test and reads as an empty line.
+std::string line_after(const std::vector<std::string>& lines, const std::string& text, std::size_t offset) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(text) != std::string::npos && i + offset < lines.size()) return lines[i + offset];
+  ADD_FAILURE() << "no line \"" << text << "\" (+" << offset << ")";
+  return "";
+}
+
+// Printed with d decimals: the half unit of the last digit and a margin for
+// the single precision of the program's sums.
+constexpr double printed(int d) { return 0.5 * (d == 2 ? 0.01 : 0.001) + 2e-5; }
+
+// The pooled AR tables of one report against the documented procedure
+// computed in R (pool.<stem>.* of the reference file).
+void expect_pooled_model(const std::string& report, const std::string& stem) {
+  const auto& ref = real_ref();
+  const auto lines = read_lines(report);
+  const auto r = numbers(line_after(lines, " pooled autocorrelations:", 3));
+  const auto& rr = ref["pool." + stem + ".r"];
+  ASSERT_EQ(r.size(), rr.size()) << stem;
+  for (std::size_t k = 0; k < r.size(); ++k) EXPECT_NEAR(r[k], rr[k], printed(3)) << stem << " r(" << k + 1 << ")";
+  const auto order = numbers(line_after(lines, " selected autoregression order:", 0), 3);
+  ASSERT_EQ(order.size(), 1u);
+  ASSERT_EQ(order[0], ref["pool." + stem + ".order"].at(0)) << stem;
+  const auto phi = numbers(line_after(lines, " autoregression coefficients:", 3));
+  const auto& pr = ref["pool." + stem + ".phi"];
+  ASSERT_EQ(phi.size(), pr.size()) << stem;
+  for (std::size_t k = 0; k < phi.size(); ++k) EXPECT_NEAR(phi[k], pr[k], printed(3)) << stem << " phi " << k + 1;
+  const auto rsq = numbers(line_after(lines, " r-squared due to pooled autoregression:", 0), 5);
+  const auto vinf = numbers(line_after(lines, " variance inflation from autoregression:", 0), 4);
+  ASSERT_EQ(rsq.size(), 1u);
+  ASSERT_EQ(vinf.size(), 1u);
+  EXPECT_NEAR(rsq[0], 100 * ref["pool." + stem + ".rsq"].at(0), printed(2)) << stem;
+  EXPECT_NEAR(vinf[0], 100 * ref["pool." + stem + ".vinf"].at(0), printed(2)) << stem;
+}
+
 TEST(ArRun, PooledModelsOfTwoRealDataSets) {
   TOBRIK_NEED_RWL(dir);
   test::TempDir d;
@@ -94,16 +155,10 @@ TEST(ArRun, PooledModelsOfTwoRealDataSets) {
   const auto r = batch_run({"nc004.rwl", "ca533.rwl"});
   ASSERT_EQ(r.status, 0) << r.screen;
 
-  const std::string nc = read_file("nc004.rwl_out.txt");
-  EXPECT_NE(nc.find("\n         0.650  0.542  0.434"), std::string::npos);
-  EXPECT_NE(nc.find("\n selected autoregression order:   2\n"), std::string::npos);
-  EXPECT_NE(nc.find("\n  0.516   0.207\n"), std::string::npos);
-  EXPECT_NE(nc.find("\n r-squared due to pooled autoregression:   44.75 pct\n"), std::string::npos);
-  EXPECT_NE(nc.find("\n variance inflation from autoregression:  180.98 pct\n"), std::string::npos);
-  const std::string ca = read_file("ca533.rwl_out.txt");
-  EXPECT_NE(ca.find("\n selected autoregression order:   5\n"), std::string::npos);
-  EXPECT_NE(ca.find("\n  0.487   "), std::string::npos);
-  EXPECT_NE(ca.find("\n r-squared due to pooled autoregression:   39.40 pct\n"), std::string::npos);
+  // Neither file has a gap, and without detrending the model is fitted to
+  // the measurements themselves.
+  expect_pooled_model("nc004.rwl_out.txt", "nc004");
+  expect_pooled_model("ca533.rwl_out.txt", "ca533");
   EXPECT_NE(r.screen.find(" r-squared due to pooled autoregression:   39.40 pct"), std::string::npos);
 
   // Every record set of the four chronologies over every year, with the std depth.
@@ -121,6 +176,84 @@ TEST(ArRun, PooledModelsOfTwoRealDataSets) {
     const std::string s = read_file(f);
     EXPECT_NE(s.find("nc004."), std::string::npos) << f;
     EXPECT_NE(s.find("ca533."), std::string::npos) << f;
+  }
+  expect_no_nan();
+}
+
+// The index records of one tag in a chronology or error listing, as sets
+// (a set starts where the years start again): per year the value and its
+// count, fillers left out.
+struct RecordSet {
+  std::vector<int> years, counts;
+  std::vector<double> values;
+};
+std::vector<RecordSet> record_sets(const std::string& file, const std::string& tag) {
+  std::vector<RecordSet> sets;
+  int last = 0;
+  for (const auto& l : read_lines(file)) {
+    if (l.size() != 85 || l.substr(82) != tag) continue;
+    const int year = std::stoi(l.substr(6, 4));
+    if (sets.empty() || year <= last) sets.emplace_back();
+    last = year;
+    const int decade = year - ((year % 10) + 10) % 10;
+    for (int i = 0; i < 10; ++i) {
+      const int v = std::stoi(l.substr(10 + 7 * static_cast<std::size_t>(i), 4));
+      if (v >= 9990) continue;
+      sets.back().years.push_back(decade + i);
+      sets.back().values.push_back(v / 1000.0);
+      sets.back().counts.push_back(std::stoi(l.substr(14 + 7 * static_cast<std::size_t>(i), 3)));
+    }
+  }
+  return sets;
+}
+
+// nc004 with the arithmetic mean and detrending by each series' mean: the
+// raw and std chronologies, their statistics rows and their standard errors
+// against the same chronologies computed in R (crn.nc004.* of the reference
+// file).
+TEST(ChronologyRun, StatisticsRowsAndRecordsOfARealDataSet) {
+  TOBRIK_NEED_RWL(dir);
+  test::TempDir d;
+  copy_rwl(dir, "nc004.rwl");
+  write_file("nc004.rwl_log.txt", command_file("nc004.rwl", {{4, "6      0     0"}, {12, "1   0   0    0"}}));
+  const auto r = batch_run({"nc004.rwl"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const auto& ref = real_ref();
+  const auto out = read_lines("nc004.rwl_out.txt");
+  const auto crns = record_sets("nc004.rwl_crns.txt", "raw");
+  const auto stds = record_sets("nc004.rwl_crns.txt", "std");
+  const auto errs = record_sets("nc004.rwl_errs.txt", "err");
+  ASSERT_EQ(crns.size(), 1u);
+  ASSERT_EQ(stds.size(), 1u);
+  ASSERT_EQ(errs.size(), 4u);  // raw, std, res, tob
+  const struct {
+    const char* kind;
+    const char* heading;
+    const RecordSet& chronology;
+    const RecordSet& err;
+  } kinds[] = {{"raw", "gaussian mean raw data chronology statistics", crns[0], errs[0]},
+               {"std", "gaussian mean standard chronology statistics", stds[0], errs[1]}};
+  for (const auto& k : kinds) {
+    const std::string key = std::string("crn.nc004.") + k.kind;
+    // first year, last year, years, then the six statistics with 3 decimals
+    const auto row = numbers(line_after(out, k.heading, 4));
+    const auto& want = ref[key + ".row"];
+    ASSERT_EQ(row.size(), want.size()) << k.kind;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(row[i], want[i]) << k.kind << " field " << i;
+    for (std::size_t i = 3; i < row.size(); ++i) EXPECT_NEAR(row[i], want[i], printed(3)) << k.kind << " field " << i;
+
+    const int first = static_cast<int>(ref[key + ".first"].at(0));
+    const auto& depth = ref[key + ".depth"];
+    for (const auto* set : {&k.chronology, &k.err}) {
+      const auto& values = set == &k.err ? ref[key + ".err"] : ref[key + ".mean"];
+      ASSERT_EQ(set->years.size(), values.size()) << k.kind;
+      for (std::size_t t = 0; t < values.size(); ++t) {
+        EXPECT_EQ(set->years[t], first + static_cast<int>(t)) << k.kind;
+        EXPECT_EQ(set->counts[t], depth[t]) << k.kind << " " << set->years[t];
+        EXPECT_NEAR(set->values[t], values[t], printed(3)) << k.kind << (set == &k.err ? " err " : " ")
+                                                           << set->years[t];
+      }
+    }
   }
   expect_no_nan();
 }

@@ -174,15 +174,26 @@ TEST(Robustness, IndexCruAndCompactFilesDamaged) {
 
 TEST(Robustness, SelfDescribingSeriesDamaged) {
   TempDir tmp;
-  std::string base =
-      "TREE01  self-describing series                                                 #\n"
-      "n 30      1901      (10f8.3)\n";
+  // "#" in column 80 opens the group; the count record has the count in
+  // columns 3-10, the first year in 13-20 and the format in 23-30.
+  std::string base = fixlen("TREE01  self-describing series", 79) + "#\n" + "n " + fi(30, 8) + "  " +
+                     fi(1901, 8) + "  (10f8.3)\n";
   for (int r = 0; r < 3; ++r) {
     std::string l;
     for (int i = 0; i < 10; ++i) l += ff(0.5 + 0.1 * ((r * 10 + i) % 7), 8, 3);
     base += l + "\n";
   }
   base += base;  // two series
+  // The undamaged file reads both series whole.
+  const Outcome o = read_damaged(base, "mr", "datar undamaged");
+  ASSERT_FALSE(o.stopped) << o.screen;
+  ASSERT_EQ(tsi1.nc, 2);
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(tsi1.ident(k), "TREE01  ");
+    EXPECT_EQ(tsi1.itab(k, ify), 1901);
+    EXPECT_EQ(tsi1.itab(k, ily), 1930);
+    EXPECT_NEAR(tsi1.x(30, k), 0.5 + 0.1 * (29 % 7), 1e-6);
+  }
   mutate_and_read(base, "mr", 9000, 120, "datar");
 }
 

@@ -2,7 +2,10 @@
 # Tucson ring-width files. Run from this folder:
 #   Rscript comper_ref.R /path/to/rwl
 # Writes comper_<file>.csv (scalar results, name,value), and
-# comper_<file>_ev.csv, _load.csv, _score.csv, _vload.csv, _vscore.csv.
+# comper_<file>_ev.csv, _load.csv, _score.csv, _vload.csv, _vscore.csv, and
+# _rows.csv (the statistics of every used series over the period, in
+# millimetres: years, mean, standard deviation, corrected skewness and
+# kurtosis, mean sensitivity, lag-1 autocorrelation).
 args <- commandArgs(trailingOnly = TRUE)
 dir <- if (length(args) > 0) args[1] else "../../../../shared/data/rwl"
 
@@ -16,6 +19,19 @@ gmas <- function(A) {
     if (sum(v[v < 0]^2) > sum(v[v >= 0]^2)) A[, j] <- -v
   }
   A
+}
+
+# The moments of one series: corrected skewness and kurtosis, mean
+# sensitivity over adjacent pairs with a positive pair mean, lag-1
+# autocorrelation as sum d(t-1) d(t) / sum d(t)^2.
+moments_row <- function(x) {
+  n <- length(x); m <- mean(x); d <- x - m
+  s <- sqrt(sum(d^2) / (n - 1))
+  pm <- (x[-n] + x[-1]) / 2
+  sens <- sum(ifelse(pm > 0, abs(diff(x)) / pm, 0)) / (n - 1)
+  sk <- sum(d^3) / (n * s^3) * sqrt(n * (n - 1)) / (n - 2) * (1 + 8.5 / n)
+  ku <- sum(d^4) / (n * s^4) * n^2 * (n + 1) / ((n - 1) * (n - 2) * (n - 3))
+  c(n, m, s, sk, ku, sens, sum(d[-n] * d[-1]) / sum(d^2))
 }
 
 run <- function(f, p1, p2) {
@@ -62,6 +78,10 @@ run <- function(f, p1, p2) {
   write.csv(data.frame(id = ids[used], B), paste0("comper_", stem, "_vload.csv"), row.names = FALSE)
   write.csv(data.frame(year = p1:p2, fs), paste0("comper_", stem, "_vscore.csv"), row.names = FALSE)
   write.csv(data.frame(v = colSums(B^2) / m), paste0("comper_", stem, "_vvar.csv"), row.names = FALSE)
+  units <- sapply(used, function(k) s[[k]]$unit)
+  st <- t(sapply(seq_along(used), function(j) moments_row(X[, j] * units[j])))
+  colnames(st) <- c("years", "mean", "sd", "skew", "kurt", "sens", "ac1")
+  write.csv(data.frame(id = ids[used], st), paste0("comper_", stem, "_rows.csv"), row.names = FALSE)
 }
 
 run("ca533.rwl", 1459, 1960)

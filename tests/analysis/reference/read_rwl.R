@@ -4,7 +4,8 @@
 # Tucson ring-width records: identifier columns 1-8, decade year 9-12, ten
 # values of 6 columns; 999 or -9999 ends a series. Lines whose year field is
 # not a number (header lines) are skipped. Values are kept as read: the
-# correlations do not depend on the scale.
+# correlations do not depend on the scale; each series also carries the unit
+# its end marker gives (0.01 mm for 999, 0.001 mm for -9999).
 read_rwl <- function(path) {
   lines <- readLines(path, warn = FALSE)
   lines <- sub("\r$", "", lines)
@@ -19,7 +20,10 @@ read_rwl <- function(path) {
     for (k in seq_along(vals)) {
       v <- vals[k]
       if (is.na(v)) next
-      if (v == 999 || v == -9999) break
+      if (v == 999 || v == -9999) {
+        if (!is.null(ser[[id]])) ser[[id]]$unit <- if (v == 999) 0.01 else 0.001
+        break
+      }
       y <- yr + k - 1
       key <- id
       if (is.null(ser[[key]])) ser[[key]] <- list(years = integer(0), vals = numeric(0))

@@ -63,6 +63,37 @@ TEST(Robsum, OneYearOfEveryKindOfSample) {
   }
 }
 
+// The mark of a year with limits, apart from the limits' values: a median
+// of 0 from 3 values has the limits 0 and 0; 7 values {0,0,0,0,1,1,1} have
+// the median 0 and the BCa limits 0 and 1 (independent reasoning: a
+// resample median is 0 when 4 or more of its 7 draws are 0, probability
+// 0.653, so z0 = ppnd(0.327) = -0.45; the jackknife gives u = -3 four times
+// and 0 three times, acceleration -108/1296 = -0.083; the upper BCa point
+// Phi(0.90) = 0.81 lies above the share of zero replicates, the lower
+// Phi(-3.46) rounds to index 0, the smallest replicate); a year without
+// values has none, and with the limits off no year has any.
+TEST(Robsum, MarksTheYearsWithLimitsEvenWhenALimitIsZero) {
+  const std::vector<std::vector<float>> years = {{0, 0, 0}, {}, {0, 0, 0, 0, 1, 1, 1}, {0.5f}};
+  {
+    Build b(-50, true, 'n');
+    b.store_years(years, 1900);
+    b.run('n');
+    const std::vector<char> want = {1, 0, 1, 1};
+    EXPECT_EQ(std::vector<char>(b.limited.begin(), b.limited.begin() + 4), want);
+    EXPECT_EQ(b.lo[0], 0.0f);
+    EXPECT_EQ(b.hi[0], 0.0f);
+    EXPECT_EQ(b.lo[2], 0.0f);
+    EXPECT_EQ(b.hi[2], 1.0f);
+    EXPECT_EQ(b.lo[3], 0.5f);
+  }
+  {
+    Build b(-50, false, 'n');
+    b.store_years(years, 1900);
+    b.run('n');
+    EXPECT_EQ(std::vector<char>(b.limited.begin(), b.limited.begin() + 4), std::vector<char>(4, 0));
+  }
+}
+
 TEST(Robsum, LimitsOffLeaveNoLimitsAndSegmentLengthAndAgeAreMeansOfThePresentSeries) {
   Build b(1, false);
   std::vector<float> s1(10, 1.0f), s2(10, missing);

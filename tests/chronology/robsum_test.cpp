@@ -6,6 +6,7 @@
 #include <random>
 
 #include "chronology/bootstrap.h"
+#include "chronology/tables.h"
 #include "series/correlation.h"
 #include "robsum_fixture.h"
 
@@ -302,6 +303,18 @@ TEST(Robsum, EmptyYearsAreNotTalliedAndTheYearTableMatchesItsLayout) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// An efficiency too wide for its 8 columns (a year where half the rings are
+// 0 can reach tens of thousands) takes the width it needs after a blank; the
+// rest of the row follows it.
+TEST(Robsum, WideEfficiencyTakesTheWidthItNeeds) {
+  const BarScale bs = bar_scale('s', 1.0f);
+  const std::string row = year_table_row(1901, 54, 0.5f, 0.01f, 0.001f, 42527.0f, 3, 's', bs);
+  EXPECT_EQ(row.substr(0, 55), "  1901     54   0.500    0.010     0.001 42527.000    3");
+  const std::string narrow = year_table_row(1901, 54, 0.5f, 0.01f, 0.001f, 1.25f, 3, 's', bs);
+  EXPECT_EQ(narrow.substr(0, 53), "  1901     54   0.500    0.010     0.001   1.250    3");
+  EXPECT_EQ(row.substr(55), narrow.substr(53));
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ void rcs_fit(RcsFit& f, int M) {
     if (std::isfinite(f.curve[r]) && f.curve[r] > 0.0f) continue;
     con().blank_line();
     con().put(" *** rcs growth curve goes negative! ***");
-    con().put(" year: " + fi(r + 1, 6) + "  " + ff(f.curve[r], 7, 3));
+    con().put(" year: " + fi(r + 1, 6) + "  " + not_positive_text(f.curve[r]));
     f.negative = true;
     con().put_prompt(" hit <ret> to display the dirty dog!");
     con().wait_return();

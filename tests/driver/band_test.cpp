@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "blocks.h"
-#include "driver/run.h"
-#include "driver/startup.h"
-#include "driver/state.h"
 #include "platform/fields.h"
 #include "support/cmdfile_util.h"
 #include "support/testutil.h"
@@ -49,17 +46,7 @@ void run_band(const std::string& base, int mean) {
     icommands(17, 1) = 1;
     commands.mask = "SSSTTCC ";
   });
-  test::ScriptedConsole sc("\nlist.txt\nband\ny\n\n");
-  runstate = RunState{};
-  commands.clear();
-  try {
-    begin_run();
-    startup_questions();
-    data_file_loop();
-  } catch (const ProgramStop& s) {
-    EXPECT_TRUE(s.normal) << s.text;
-  }
-  channels().close_all();
+  test::run_data_files("\nlist.txt\nband\ny\n\n");
 }
 
 struct BandLine {

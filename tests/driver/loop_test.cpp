@@ -52,20 +52,7 @@ void options() {
 
 void write_commands(const std::string& log, const std::string& data) { test::write_command_file(log, data, options); }
 
-std::string run_loop(const std::string& script) {
-  ScriptedConsole sc(script);
-  runstate = RunState{};
-  commands.clear();
-  try {
-    begin_run();
-    startup_questions();
-    data_file_loop();
-  } catch (const ProgramStop& s) {
-    EXPECT_TRUE(s.normal) << s.text;
-  }
-  channels().close_all();
-  return sc.screen();
-}
+std::string run_loop(const std::string& script) { return test::run_data_files(script); }
 
 TEST(Loop, OneDataFileInBatchMode) {
   TempDir d;

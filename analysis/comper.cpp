@@ -25,6 +25,7 @@ constexpr int min_period = 3;
 constexpr int head_every = 20;
 // SSS and EPS values per line.
 constexpr int sss_block = 12;
+constexpr int sss_width = 6;  // columns of a value
 
 // comper's private storage, static and allocated once: the standardized
 // matrix Z (5000 x 1500) and the correlations of the period in packed
@@ -41,12 +42,6 @@ ComperStore cs;
 
 long packed_at(int a, int b) {  // 0-based used numbers a < b
   return static_cast<long>(b) * (b - 1) / 2 + a;
-}
-
-float safe_div(double num, double den) {
-  if (den == 0.0) return comper_undef;
-  const double q = num / den;
-  return std::isfinite(q) ? static_cast<float>(q) : comper_undef;
 }
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -66,14 +61,19 @@ double dot(const float* x, const float* y, int n) {
   return s;
 }
 
+// The values in 6 columns each under their sample sizes; a table holding a
+// value too wide for them (the undefined code -99.000) is widened as a
+// whole, so the sizes stay over their values.
 void sss_table(int unit, const std::vector<float>& v, const char* label) {
   Channels& ch = channels();
   const int n = static_cast<int>(v.size());
+  int w = sss_width;
+  for (float x : v) w = std::max(w, static_cast<int>(ff_wide(x, sss_width, 3).size()));
   for (int b = 0; b < n; b += sss_block) {
     std::string nums = spaces(7), vals = std::string("  ") + label + "  ";
     for (int k = b; k < std::min(n, b + sss_block); ++k) {
-      nums += fi(k + 1, 6);
-      vals += ff(v[k], 6, 3);
+      nums += fi(k + 1, w);
+      vals += ff(v[k], w, 3);
     }
     ch.write(unit, nums);
     ch.write(unit, vals);
@@ -274,7 +274,8 @@ ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int wor
 
   // 11. Effective number of cores and chronology signal.
   if (wt.nwt > 0) {
-    const float reff = safe_div(bt.rbt, (1.0f - wt.rwt) / wt.ceff + wt.rwt);
+    const float reff = ratio_or(bt.rbt, (1.0f - wt.rwt) / wt.ceff + wt.rwt,
+                                std::fabs(1.0f - wt.rwt) / wt.ceff + std::fabs(wt.rwt), comper_undef);
     ch.write(unit, "");
     ch.write(unit, spaces(19) + "effective number of cores  -  ceff: " + ff(wt.ceff, 8, 3));
     ch.write(unit, "");
@@ -283,8 +284,9 @@ ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int wor
 
   // 12. snr and eps of the n used series.
   const float fn = static_cast<float>(n);
-  const float snr = safe_div(fn * rtot, 1.0f - rtot);
-  const float eps = safe_div(rtot, (1.0f - rtot) / fn + rtot);
+  const float snr = ratio_or(fn * rtot, 1.0f - rtot, 1.0f + std::fabs(rtot), comper_undef);
+  const float eps = ratio_or(rtot, (1.0f - rtot) / fn + rtot, std::fabs(1.0f - rtot) / fn + std::fabs(rtot),
+                             comper_undef);
   ch.write(unit, spaces(23) + "signal-to-noise ratio  -   snr: " + ff(snr, 8, 3));
   ch.write(unit, spaces(17) + "expressed population signal  -   eps: " + ff(eps, 8, 3));
   out.rtot = rtot;
@@ -295,7 +297,9 @@ ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int wor
   out.sss.resize(static_cast<std::size_t>(n));
   for (int k = 1; k <= n; ++k) {
     const float fk = static_cast<float>(k);
-    out.sss[k - 1] = safe_div(fk * (1.0f + (fn - 1.0f) * rtot), fn * (1.0f + (fk - 1.0f) * rtot));
+    // At rtot = -1/(N - 1) the full sample has no signal: sss(N) is 0/0.
+    out.sss[k - 1] = ratio_or(fk * (1.0f + (fn - 1.0f) * rtot), fn * (1.0f + (fk - 1.0f) * rtot),
+                              fn * (1.0f + (fk - 1.0f) * std::fabs(rtot)), comper_undef);
   }
   ch.write(unit, "");
   ch.write(unit, "   fractional common variance between the reduced sample-size chronology and the");

@@ -13,7 +13,7 @@
 
 namespace tobrik {
 
-// Printed for a result whose divisor is 0.
+// Printed for a result whose divisor is 0 (within rounding, see ratio_or).
 constexpr float comper_undef = -99.0f;
 
 // What comper leaves for its caller (the run driver reads none of it).

@@ -61,32 +61,62 @@ std::string base_of(std::string_view fname) {
   return b;
 }
 
+// Columns of a table of values with 3 decimals: column j is base_j wide
+// (w1 for the first, w for the others) plus extra[j]. A value of any row too
+// wide for its column widens the whole column to that value and a blank, so
+// the columns of every row and of the heading stay one above the other.
+using Extra = std::vector<int>;
+
+void widen(Extra& extra, const float* v, int n, int w1, int w) {
+  if (static_cast<int>(extra.size()) < n) extra.resize(static_cast<std::size_t>(n), 0);
+  for (int j = 0; j < n; ++j) {
+    const int base = j == 0 ? w1 : w;
+    extra[j] = std::max(extra[j], static_cast<int>(ff_wide(v[j], base, 3).size()) - base);
+  }
+}
+
+int extra_at(const Extra& extra, int j) { return j < static_cast<int>(extra.size()) ? extra[j] : 0; }
+
 // A report row: label, the first value in w1 columns, the others in w.
-std::string value_row(std::string_view label, const float* v, int n, int w1, int w) {
+std::string value_row(std::string_view label, const float* v, int n, int w1, int w, const Extra& extra = {}) {
   std::string s(label);
-  for (int j = 0; j < n; ++j) s += ff(v[j], j == 0 ? w1 : w, 3);
+  for (int j = 0; j < n; ++j) s += ff_wide(v[j], (j == 0 ? w1 : w) + extra_at(extra, j), 3);
   return s;
 }
 
 // A file row of n values: head, the first in w1 columns, up to 1000 values
 // on the line; further values on lines of up to 999 in w columns.
-void file_row(int unit, const std::string& head, const float* v, int n, int w1, int w) {
+void file_row(int unit, const std::string& head, const float* v, int n, int w1, int w, const Extra& extra = {}) {
   Channels& ch = channels();
   std::string s = head;
   int j = 0;
-  for (; j < n && j < file_line_values; ++j) s += ff(v[j], j == 0 ? w1 : w, 3);
+  for (; j < n && j < file_line_values; ++j) s += ff_wide(v[j], (j == 0 ? w1 : w) + extra_at(extra, j), 3);
   ch.write(unit, s);
   while (j < n) {
     s.clear();
-    for (int c = 0; c < file_line_values - 1 && j < n; ++c, ++j) s += ff(v[j], w, 3);
+    for (int c = 0; c < file_line_values - 1 && j < n; ++c, ++j) s += ff_wide(v[j], w + extra_at(extra, j), 3);
     ch.write(unit, s);
   }
 }
 
-// " series_id   #  1     2 ..." and "  year  #   1     2 ...".
-std::string number_head(std::string head, int n, int w1) {
-  for (int j = 1; j <= n; ++j) head += j == 1 ? fi(1, w1) : "     " + fi(j, 3);
-  return head;
+// The component numbers over the file rows (" series_id   #  1     2 ...",
+// "  year  #   1     2 ..."): each number ends one column before the end of
+// its value's field (w = 8 columns plus the column's extra; the first
+// number w1), and the heading breaks where the rows break, the numbers of a
+// continuation line in w - 1 columns for its first and w for the others.
+void number_head(int unit, const std::string& head, int n, int w1, const Extra& extra = {}) {
+  constexpr int w = 8;
+  Channels& ch = channels();
+  std::string s = head;
+  int j = 0;
+  for (; j < n && j < file_line_values; ++j) s += fi(j + 1, (j == 0 ? w1 : w) + extra_at(extra, j));
+  ch.write(unit, s);
+  while (j < n) {
+    s.clear();
+    for (int c = 0; c < file_line_values - 1 && j < n; ++c, ++j)
+      s += fi(j + 1, (c == 0 ? w - 1 : w) + extra_at(extra, j));
+    ch.write(unit, s);
+  }
 }
 
 bool open_fresh(int unit, const std::string& name) {
@@ -250,13 +280,18 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
   ch.write(lu, " |--------- refer to saved output files for complete tabulated results ---------|");
   ch.write(lu, "");
   ch.write(lu, "             ev #1  ev #2  ev #3  ev #4  ev #5  ev #6  ev #7  ev #8  ev #9  ev#10");
-  ch.write(lu, value_row(" eigenvalue:", d, nr, 6, 7));
-  ch.write(lu, value_row(" eval sderr:", ps.se, nr, 6, 7));
-  ch.write(lu, value_row(" % variance:", p.data(), nr, 6, 7));
-  ch.write(lu, value_row(" cumulative:", cum.data(), nr, 6, 7));
+  // An eigenvalue of 100 or more (and its standard error) widens its column
+  // in every row of the block.
+  Extra rep_extra;
+  for (const float* v : {ps.se, p.data(), cum.data()}) widen(rep_extra, v, nr, 6, 7);
+  widen(rep_extra, d, nr, 6, 7);
+  ch.write(lu, value_row(" eigenvalue:", d, nr, 6, 7, rep_extra));
+  ch.write(lu, value_row(" eval sderr:", ps.se, nr, 6, 7, rep_extra));
+  ch.write(lu, value_row(" % variance:", p.data(), nr, 6, 7, rep_extra));
+  ch.write(lu, value_row(" cumulative:", cum.data(), nr, 6, 7, rep_extra));
   {
     std::string s = " brokn stck:";
-    for (int j = 0; j < nr; ++j) s += ff(ps.bs[j], 6, 3) + ps.mark[j];
+    for (int j = 0; j < nr; ++j) s += ff_wide(ps.bs[j], 6 + extra_at(rep_extra, j), 3) + ps.mark[j];
     ch.write(lu, s);
   }
   ch.write(lu, " broken stick order selected for eigenvalue + 1se above broken stick value: " + fi(nkeep, 3));
@@ -266,22 +301,25 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
   std::vector<float> rowv(static_cast<std::size_t>(std::max(ncomp, 1)));
   for (int i = 0; i < m; ++i) {
     std::string s = "  " + fixlen(ident[i], 8) + " ";
-    for (int j = 0; j < nr; ++j) s += ff(R(i, j), 7, 3);
+    for (int j = 0; j < nr; ++j) s += ff_wide(R(i, j), 7 + extra_at(rep_extra, j), 3);
     ch.write(lu, s);
   }
 
-  // 10. Loadings file.
+  // 10. Loadings file; an eigenvalue of 1000 or more widens its column.
   const int unit = logunits.lufile;
   if (open_fresh(unit, base + "_pcloads_" + suf)) {
-    file_row(unit, " eigenvalue", d, ncomp, 7, 8);
-    file_row(unit, " eval sderr", ps.se, ncomp, 7, 8);
-    file_row(unit, " % variance", p.data(), ncomp, 7, 8);
-    file_row(unit, " cumulative", cum.data(), ncomp, 7, 8);
-    file_row(unit, " brokn stck", ps.bs, ncomp, 7, 8);
-    ch.write(unit, number_head(" series_id   #", ncomp, 3));
+    Extra file_extra;
+    for (const float* v : {ps.se, p.data(), cum.data(), ps.bs}) widen(file_extra, v, ncomp, 7, 8);
+    widen(file_extra, d, ncomp, 7, 8);
+    file_row(unit, " eigenvalue", d, ncomp, 7, 8, file_extra);
+    file_row(unit, " eval sderr", ps.se, ncomp, 7, 8, file_extra);
+    file_row(unit, " % variance", p.data(), ncomp, 7, 8, file_extra);
+    file_row(unit, " cumulative", cum.data(), ncomp, 7, 8, file_extra);
+    file_row(unit, " brokn stck", ps.bs, ncomp, 7, 8, file_extra);
+    number_head(unit, " series_id   #", ncomp, 3, file_extra);
     for (int i = 0; i < m; ++i) {
       for (int j = 0; j < ncomp; ++j) rowv[j] = R(i, j);
-      file_row(unit, "  " + fixlen(ident[i], 8), rowv.data(), ncomp, 8, 8);
+      file_row(unit, "  " + fixlen(ident[i], 8), rowv.data(), ncomp, 8, 8, file_extra);
     }
     ch.close(unit);
   }
@@ -304,7 +342,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
   // 12-13. Scores and their file.
   project(x, ldx, ps.xs, r, ld, m, ncomp, nyears, workers);
   if (open_fresh(unit, base + "_pcscores_" + suf)) {
-    ch.write(unit, number_head("  year  #", ncomp, 4));
+    number_head(unit, "  year  #", ncomp, 4);
     for (int t = 0; t < nyears; ++t) {
       for (int j = 0; j < ncomp; ++j) rowv[j] = X(x, t, j);
       file_row(unit, fi(years[0] + t, 6), rowv.data(), ncomp, 8, 8);
@@ -383,7 +421,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
   if (open_fresh(unit, base + "_vfloads_" + suf)) {
     file_row(unit, " % variance", d, nkeep, 7, 8);
     file_row(unit, " cumulative", e, nkeep, 7, 8);
-    ch.write(unit, number_head(" series_id   #", nkeep, 3));
+    number_head(unit, " series_id   #", nkeep, 3);
     for (int i = 0; i < m; ++i) {
       for (int j = 0; j < nkeep; ++j) rowv[j] = B(i, j);
       file_row(unit, "  " + fixlen(ident[i], 8), rowv.data(), nkeep, 8, 8);
@@ -429,7 +467,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
 
   // 11. Factor scores file.
   if (open_fresh(unit, base + "_vfscores_" + suf)) {
-    ch.write(unit, number_head("  year  #", nkeep, 4));
+    number_head(unit, "  year  #", nkeep, 4);
     for (int t = 0; t < nyears; ++t) {
       for (int j = 0; j < nkeep; ++j) rowv[j] = X(x, t, j);
       file_row(unit, fi(years[0] + t, 6), rowv.data(), nkeep, 8, 8);

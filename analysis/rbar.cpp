@@ -16,6 +16,13 @@ namespace tobrik {
 
 // ------------------------------------------------------------ statistics
 
+float ratio_or(double num, double den, double terms, float undef) {
+  constexpr double rounding = 16.0 * std::numeric_limits<float>::epsilon();
+  if (den == 0.0 || (std::isfinite(terms) && std::fabs(den) <= rounding * terms)) return undef;
+  const double q = num / den;
+  return std::isfinite(q) ? static_cast<float>(q) : undef;
+}
+
 RbarStats rbstat(long long n, double s1, double s2, double s3, double s4) {
   RbarStats st;
   st.n = n;

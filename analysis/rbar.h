@@ -44,6 +44,13 @@ struct RbarStats {
 // n = 1 gives sd = se = 0. n <= 0 returns the defaults (no statistics).
 RbarStats rbstat(long long n, double s1, double s2, double s3, double s4);
 
+// ratio_or: num / den for the statistics formed from a mean correlation
+// (eps, snr, sss, reff), or `undef` when den vanishes within the rounding of
+// the single-precision terms it was formed from (|den| at most 16 float
+// epsilons times `terms`, the sum of their magnitudes; an infinite `terms`
+// tests only den = 0), or when the quotient is not finite.
+float ratio_or(double num, double den, double terms, float undef);
+
 // rbhead: writes to the report channel `unit` the five-line heading of an
 // rbar table: an empty line, `title` (the full bar line) from column 2, an
 // empty line and the two column-head lines.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rbar.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
@@ -230,7 +231,10 @@ void runr(const SeriesStore& ts, int nyears, RrSeg& rrseg, int workers) {
     rrseg(row, rr_rbar) = r.rbar;
     rrseg(row, rr_sdev) = r.sd;
     rrseg(row, rr_serr) = r.se;
-    rrseg(row, rr_eps) = denom != 0 ? r.rbar / denom : undef_runr;
+    // rbar = -1/(nss - 1) leaves no signal: eps has no value there.
+    rrseg(row, rr_eps) = nss > 0 ? ratio_or(r.rbar, denom, std::fabs(1.0f - r.rbar) / nss + std::fabs(r.rbar),
+                                            undef_runr)
+                                 : undef_runr;
     rrseg(row, rr_nss) = nss;
   }
 

@@ -61,7 +61,8 @@ RrWindow rrbar(const SeriesStore& ts, int wfirst, int L);
 // after the last year or without a pair skipped. Each stored row gets the
 // mid year W + L/2, the correlations of rrbar, nss = the non-missing cells
 // of all series in the window / L, and EPS = rbar/((1 - rbar)/nss + rbar)
-// (undef_runr when that denominator is 0). Writes its console lines and its
+// (undef_runr when that denominator is 0 within the rounding of its terms,
+// see ratio_or in analysis/rbar.h). Writes its console lines and its
 // report table on logunits.luout; fills rrseg rows 1..rrseg.nwin.
 // `workers` threads share the windows (0: every hardware thread); the result
 // does not depend on their number.

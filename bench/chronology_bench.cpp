@@ -51,7 +51,7 @@ void BM_BiweightChronologyWithLimits(benchmark::State& state) {
       w1(10032), w2(5000), w3(5008), w4(10000);
   for (auto _ : state) {
     robsum(depth.data(), seg.data(), age.data(), crn.data(), w1.data(), w2.data(), spread.data(), w3.data(),
-           w4.data(), 1.0f, 0.3f, 's', err.data(), lo.data(), hi.data(), workers);
+           w4.data(), 1.0f, 0.3f, 's', err.data(), lo.data(), hi.data(), nullptr, workers);
     benchmark::DoNotOptimize(lo.data());
   }
   con().set_streams(nullptr, nullptr);

@@ -9,6 +9,8 @@
 #include "blocks.h"
 #include "chronology/sortedmean.h"
 #include "detrend/sort.h"
+#include "series/spline.h"
+#include "tlimits.h"
 
 namespace tobrik {
 
@@ -586,6 +588,46 @@ bool bootstrap_year(const float* sample, int k, float mean, float& lo, float& hi
   lo = l[6];
   hi = l[7];
   return true;
+}
+
+namespace {
+
+// v over the years first..last with the unmarked years bridged linearly
+// between the marked years around them (first and last are marked).
+void bridged(const float* v, const char* limited, int first, int last, float* out) {
+  int prev = first;
+  out[0] = v[first];
+  for (int i = first + 1; i <= last; ++i) {
+    if (!limited[i]) continue;
+    const float a = v[prev], b = v[i];
+    for (int j = prev + 1; j < i; ++j)
+      out[j - first] = a + (b - a) * static_cast<float>(j - prev) / static_cast<float>(i - prev);
+    out[i - first] = b;
+    prev = i;
+  }
+}
+
+void spline_run(int n, const float* y, float* ys, int period) {
+  float p = 0;
+  spline(n, y, ys, p, period);
+  if (spline_failed(ys[0])) std::copy(y, y + n, ys);
+}
+
+}  // namespace
+
+void spline_limits(int n, const float* lo, const float* hi, const char* limited, int period, float* slo,
+                   float* shi) {
+  int first = 0, last = n - 1;
+  while (first < n && !limited[first]) ++first;
+  while (last >= first && !limited[last]) --last;
+  if (first > last) return;
+  const int len = last - first + 1;
+  static thread_local std::vector<float> run(maxlen);
+  run.resize(std::max<std::size_t>(run.size(), static_cast<std::size_t>(len)));
+  bridged(lo, limited, first, last, run.data());
+  spline_run(len, run.data(), slo + first, period);
+  bridged(hi, limited, first, last, run.data());
+  spline_run(len, run.data(), shi + first, period);
 }
 
 }  // namespace tobrik

@@ -123,4 +123,15 @@ inline int nboot_for(int k) { return k < 6 ? 0 : (k == 6 ? 700 : 1000); }
 // whatever the values (no draw is rejected, nothing ends early).
 inline std::int64_t draws_for(int k) { return static_cast<std::int64_t>(nboot_for(k)) * k; }
 
+// The splines of a band's limits. `limited[i]` (nonzero) marks the years
+// whose limits lo[i], hi[i] take part; any value, 0 included, is a limit
+// there. Over the years from the first to the last marked one, the
+// unmarked years in between are bridged by straight lines between the
+// nearest marked years on either side, and the cubic smoothing spline of the
+// given period is fitted to that run (the run itself where the spline cannot
+// be fitted). slo and shi receive the splines over that run and are not
+// written elsewhere; no marked year: nothing is written.
+void spline_limits(int n, const float* lo, const float* hi, const char* limited, int period, float* slo,
+                   float* shi);
+
 }  // namespace tobrik

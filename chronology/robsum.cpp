@@ -143,7 +143,8 @@ int progress_step(int n) { return n <= 100 ? 10 : (n <= 1000 ? 100 : (n <= 2000 
 }  // namespace
 
 void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2, float* spread, float* w3,
-            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi, int workers) {
+            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi, char* limited,
+            int workers) {
   (void)w2;  // the replicate means live in the bootstrap's own storage
   tobrik::rand.reset();
   const int opt = icommands(12, 1);
@@ -225,6 +226,7 @@ void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2
       mean = skind == 'n' ? 0.0f : 1.0f;
     }
     if (!limits_on || k == 0) lo[i - 1] = hi[i - 1] = 0.0f;
+    if (limited) limited[i - 1] = st.has_limits[i - 1];
 
     if (weights_on) weights_year(i, w1, st.series.data(), k, st.wts.data(), iter > 0);
     if (print_level >= 3)

@@ -15,10 +15,13 @@ namespace tobrik {
 //   spread the standard deviation, biweight scale or 0 (quantile),
 //   err    the standard error,
 //   lo, hi the 2.5 and 97.5 percent BCa bootstrap limits when option 12
-//          column 3 is 1: the mean itself for 1 to 5 values, 0 and 0 (no
-//          limits) for a year without values or whose interval cannot be
-//          formed, and 0 everywhere when the limits are off; limits follow
-//          the stabilized chronology.
+//          column 3 is 1: the mean itself for 1 to 5 values, 0 and 0 for a
+//          year without values or whose interval cannot be formed, and 0
+//          everywhere when the limits are off; limits follow the stabilized
+//          chronology.
+//   limited (when not null) 1 for a year with limits, 0 for a year without
+//          (no values, no interval, limits off): the mark of a year without
+//          limits, since a limit may itself be 0.
 // w1..w4 are work arrays of at least max(nc, n) values (w2: 1000); on return
 // w3 holds the AR coefficients of the chronology's model. maxmean picks the
 // bar scale of the year table, rbar the weighting of the rbar-weighted
@@ -29,6 +32,7 @@ namespace tobrik {
 // Writes its heading and progress to the console, its tables to luout and,
 // for the biweight mean, the weights file and page.
 void robsum(int* depth, float* seg, float* age, float* crn, float* w1, float* w2, float* spread, float* w3,
-            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi, int workers = 0);
+            float* w4, float maxmean, float rbar, char kind, float* err, float* lo, float* hi,
+            char* limited = nullptr, int workers = 0);
 
 }  // namespace tobrik

@@ -153,7 +153,7 @@ void year_table_headings(int unit, int mean_option, char kind, const BarScale& b
 
 std::string year_table_row(int year, int cores, float mean, float spread, float se, float eff, int iter,
                            char skind, const BarScale& bs) {
-  return " " + fi(year, 5) + fi(cores, 7) + ff(mean, 8, 3) + ff(spread, 9, 3) + ff(se, 10, 3) + ff(eff, 8, 3) +
+  return " " + fi(year, 5) + fi(cores, 7) + ff(mean, 8, 3) + ff(spread, 9, 3) + ff(se, 10, 3) + ff_wide(eff, 8, 3) +
          fi(iter, 5) + "  " + bar_line(mean, year, skind, bs);
 }
 

@@ -378,4 +378,10 @@ int detrend1(float* y, float* crv, float* work1, float* work2, int N, int& n, fl
   return substituted;
 }
 
+std::string not_positive_text(float v) {
+  const std::string f = ff(v, 7, 3);
+  if (v < 0.0f && f.find_first_not_of(" 0.") == std::string::npos) return fe(v, 10, 3);
+  return f;
+}
+
 }  // namespace tobrik

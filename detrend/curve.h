@@ -14,6 +14,8 @@
 // 6 recorded.
 #pragma once
 
+#include <string>
+
 namespace tobrik {
 
 // coef: (1) a, (2) b, (3) c, (5) d, (6) pith offset or iterations, (7) code
@@ -52,5 +54,10 @@ void trend(int N, int n, const float* y, float* line, float& slope, float& inter
 // Arithmetic mean of x(1..n), summed in single precision. n <= 0 stops the
 // program after "error in xmean: n=0".
 void xmean(const float* x, int n, float& mean);
+
+// The value of a curve that is not positive, for the "growth curve goes
+// negative!" lines: 7 columns with 3 decimals, or, for a negative value that
+// would read as 0.000 there, the E form that shows it (-0.420E-03).
+std::string not_positive_text(float v);
 
 }  // namespace tobrik

@@ -348,7 +348,7 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
       if (bad >= 0) {
         con().blank_line();
         con().put(" *** series: " + fixlen(f.ident, 8) + "  growth curve goes negative! ***");
-        con().put(" year: " + fi(f.first_year + bad, 6) + "  " + ff(crv[bad], 7, 3));
+        con().put(" year: " + fi(f.first_year + bad, 6) + "  " + not_positive_text(crv[bad]));
         f.neg_now = f.neg_series = true;
         continued = true;
         coef[6] = static_cast<float>(f.option);

@@ -39,6 +39,7 @@ struct Scratch {
                      b3 = std::vector<float>(maxlen + 8), b4 = std::vector<float>(2 * maxlen);
   std::vector<std::int32_t> table = std::vector<std::int32_t>((maxser + 2) * SeriesStore::itab_cols);
   std::vector<float> mean_k = std::vector<float>(maxser), sd_k = std::vector<float>(maxser);
+  std::vector<char> limited = std::vector<char>(maxlen);  // age rows with limits
 };
 
 Scratch& scratch() {
@@ -146,7 +147,7 @@ void rcs_fit(RcsFit& f, int M) {
     if (std::isfinite(f.curve[r]) && f.curve[r] > 0.0f) continue;
     con().blank_line();
     con().put(" *** rcs growth curve goes negative! ***");
-    con().put(" year: " + fi(r + 1, 6) + "  " + ff(f.curve[r], 7, 3));
+    con().put(" year: " + fi(r + 1, 6) + "  " + not_positive_text(f.curve[r]));
     f.negative = true;
     con().put_prompt(" hit <ret> to display the dirty dog!");
     con().wait_return();
@@ -201,7 +202,7 @@ void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title,
   commands.skind = "b ";
   if (o12_1 == 0) icommands(12, 1) = 2;
   robsum(depth, tsi2.column(crn_seg), tsi2.column(crn_age), tsi2.column(crn_mean), s.b1.data(), s.b2.data(),
-         s.w3.data(), s.b3.data(), s.b4.data(), maxmean, 0.0f, 'b', err, lo, hi);
+         s.w3.data(), s.b3.data(), s.b4.data(), maxmean, 0.0f, 'b', err, lo, hi, s.limited.data());
   icommands(12, 1) = o12_1;
   const float* mean = tsi2.column(crn_mean);
   std::copy(mean, mean + L, s.w1.begin());
@@ -223,7 +224,7 @@ void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title,
   }
   f.window = (f.code == -3 || f.code == -4 || f.code == -6) ? o5_2 : 0;
 
-  if (icommands(12, 3) == 1) rcs_band(mean, lo, hi, depth, L, f.coef.data(), f.code);
+  if (icommands(12, 3) == 1) rcs_band(mean, lo, hi, s.limited.data(), depth, L, f.coef.data(), f.code);
   rcs_title(title);
   rcs_records(mean, err, depth, L);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "blocks.h"
+#include "chronology/bootstrap.h"
 #include "detrend/detrend.h"
 #include "detrend/indices.h"
 #include "platform/channels.h"
@@ -90,19 +91,20 @@ std::string rcs_band_heading(int stiffness) {
   return h;
 }
 
-void rcs_band(const float* mean, float* lo, float* hi, const int* depth, int L, const float* coef, int code) {
+void rcs_band(const float* mean, float* lo, float* hi, const char* limited, const int* depth, int L,
+              const float* coef, int code) {
   static std::vector<float> s1(maxlen), s2(maxlen), s3(maxlen);
-  int nlim = 0;
-  for (int r = 0; r < L; ++r)
-    if (depth[r] > band_min_depth) ++nlim;
+  // Real limits: a bootstrap interval of more than 5 series. With 5 or fewer
+  // the limits are the mean itself, and a row without limits has none.
+  static std::vector<char> real(maxlen);
+  for (int r = 0; r < L; ++r) real[r] = limited[r] && depth[r] > band_min_depth ? 1 : 0;
   const int stiff = icommands(12, 4);
   std::fill(s2.begin(), s2.begin() + L, 0.0f);
   std::fill(s3.begin(), s3.begin() + L, 0.0f);
   smooth(L, mean, s1.data(), stiff);
-  smooth(nlim, lo, s2.data(), stiff);
-  smooth(nlim, hi, s3.data(), stiff);
+  spline_limits(L, lo, hi, real.data(), stiff, s2.data(), s3.data());
   for (int r = 0; r < L; ++r)
-    if (lo[r] == 0.0f) {
+    if (!real[r]) {
       lo[r] = hi[r] = mean[r];
       s2[r] = s3[r] = s1[r];
     }

@@ -21,11 +21,13 @@ std::string rcs_ind1_name(const std::string& fname);    // ....txt_rcs_ind1.txt
 void rcs_save(const std::string& name, const char* tag, const std::string& title);
 
 // The confidence band of the regional mean (L age rows): splines of the mean
-// and of the first nlim limits (nlim the rows with more than 5 series), lo and
-// hi set to the mean where lo is 0, the band page when option 12's second
-// value is above 0, and the band file. A spline with fewer than 4 values, or
-// not fitted, repeats its input.
-void rcs_band(const float* mean, float* lo, float* hi, const int* depth, int L, const float* coef, int code);
+// and of the limits of the rows with real limits (more than 5 series and
+// `limited` set; rows between them bridged), lo and hi set to the mean and
+// the limit splines to the mean's spline in every other row, the band page
+// when option 12's second value is above 0, and the band file. A spline with
+// fewer than 4 values, or not fitted, repeats its input.
+void rcs_band(const float* mean, float* lo, float* hi, const char* limited, const int* depth, int L,
+              const float* coef, int code);
 
 // The band file heading: the stiffness in characters 37-41.
 std::string rcs_band_heading(int stiffness);

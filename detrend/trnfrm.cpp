@@ -69,6 +69,16 @@ std::string page_title(int T, float p) {
   return t;
 }
 
+// Moves the values of v(1..n) other than the undefined code ahead, in their
+// order, and the codes behind them; returns the number of the others.
+int defined_first(float* v, int n) {
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (v[i] != trn_undefined) v[m++] = v[i];
+  std::fill(v + m, v + n, trn_undefined);
+  return m;
+}
+
 const char* series_heading =
     " series   ident    mean   sdev    skew   kurt   sens  ac(1)  corr1   corr2  power";
 
@@ -230,10 +240,14 @@ void trnfrm(SeriesStore& s, SeriesStats& st, ChronologyMatrix& chron) {
   report(std::string(60, ' ') + "spread vs level tests");
   for (int j = 1; j <= 10; ++j) {
     float* c = &st(1, j);
+    // A statistic a series does not have (the undefined code of a series
+    // without spread or without a spread-versus-level relation) takes no
+    // part: the defined values move ahead of the others.
+    const int m = defined_first(c, nc);
     float ave, adev, sdev, var, skew, curt, sens, ac1;
-    moment(c, nc, ave, adev, sdev, var, skew, curt, sens, ac1);
+    moment(c, m, ave, adev, sdev, var, skew, curt, sens, ac1);
     float med, uh, lh, hs, mn, mx;
-    mfs(c, nc, med, uh, lh, hs, mn, mx);
+    mfs(c, m, med, uh, lh, hs, mn, mx);
     const float rows[8] = {ave, sdev, med, hs, mn, lh, uh, mx};
     for (int i = 0; i < 8; ++i) c[i] = rows[i];
   }

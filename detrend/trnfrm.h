@@ -11,8 +11,11 @@
 
 namespace tobrik {
 
-// Undefined statistic of a series without a spread-versus-level relation.
+// Undefined statistic of a series without a spread-versus-level relation;
+// the same code as an undefined moment, so the summary and the transform
+// statistics page leave both out alike.
 constexpr float trn_undefined = -99.0f;
+static_assert(trn_undefined == undef_moment);
 
 // Spread-versus-level pairs of the adjacent values of x(1..n): level the
 // pair mean (mode 1) or the later value (mode 2), spread |x(i+1) - x(i)|;
@@ -36,6 +39,7 @@ float trn_power(float b);
 // spread-versus-level relation (fewer than 2 pairs, no spread in the log
 // levels) or without a range after transforming stays unchanged, its
 // correlations, 1 - b and power -99, with a "***" line in the report.
+// The summary rows and the statistics page leave every -99 out.
 void trnfrm(SeriesStore& store, SeriesStats& st, ChronologyMatrix& chron);
 
 }  // namespace tobrik

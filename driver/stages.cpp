@@ -7,6 +7,7 @@
 
 #include "blocks.h"
 #include "chronology/arfilter.h"
+#include "chronology/bootstrap.h"
 #include "chronology/armod.h"
 #include "chronology/pool.h"
 #include "chronology/robsum.h"
@@ -81,12 +82,16 @@ void save_series_as(const std::string& name, const char* tag) {
 // The same to base name + suffix.
 void save_series(const char* suffix, const char* tag) { save_series_as(output_name(filestate.base, suffix), tag); }
 
-// One mean chronology of the store into crn column `col`. The limits are
-// cleared first, so a year without limits never shows another build's.
+// One mean chronology of the store into crn column `col`. The limits and
+// their marks are cleared first, so a year without limits never shows
+// another build's.
 void build_chronology(int col, char kind) {
-  for (int k = 0; k < maxlen; ++k) yr.lo[k] = yr.hi[k] = 0.0f;
+  for (int k = 0; k < maxlen; ++k) {
+    yr.lo[k] = yr.hi[k] = 0.0f;
+    yr.limited[k] = 0;
+  }
   robsum(yr.depth, tsi2.column(2), tsi2.column(3), tsi2.column(col), yr.w1, yr.w2, yr.w3, yr.w4, yr.w5,
-         filestate.maxmean, filestate.rbarall, kind, yr.err, yr.lo, yr.hi);
+         filestate.maxmean, filestate.rbarall, kind, yr.err, yr.lo, yr.hi, yr.limited);
 }
 
 // The chronology label in the title: 8 characters in columns 78-85, or the
@@ -244,35 +249,29 @@ std::string band_heading(const char* word, int stiffness) {
 BandYears band_years() {
   const int n = filestate.nyears;
   BandYears y;
-  while (y.lead < n && yr.lo[y.lead] == 0.0f) ++y.lead;
+  while (y.lead < n && !yr.limited[y.lead]) ++y.lead;
   int trail = 0;
-  while (trail < n - y.lead && yr.lo[n - 1 - trail] == 0.0f) ++trail;
+  while (trail < n - y.lead && !yr.limited[n - 1 - trail]) ++trail;
   y.length = n - y.lead - trail;
-  y.nolimit.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
-  for (int k = 0; k < n; ++k) y.nolimit[k] = (k < y.lead || k >= y.lead + y.length || yr.lo[k] == 0.0f);
   return y;
 }
 
-void confidence_band(const BandSpec& b, float* chron) { confidence_band(b, chron, band_years()); }
-
-void confidence_band(const BandSpec& b, float* chron, const BandYears& years) {
+void confidence_band(const BandSpec& b, float* chron) {
   const int n = filestate.nyears;
+  const BandYears years = band_years();
   const int lead = years.lead;
   const int length = years.length;
   const int first = filestate.iyr1 + lead;
-  const std::vector<char>& nolimit = years.nolimit;
 
   OptionCopies& o = filestate.opt;
   for (;;) {
     for (int k = 0; k < maxlen; ++k) yr.w2[k] = yr.w3[k] = 0.0f;
     spline_or_input(n, chron, yr.w1, icommands(12, 4));
-    // A band of no years draws nothing and fits no limit spline.
-    if (length > 0) {
-      spline_or_input(length, yr.lo + lead, yr.w2 + lead, icommands(12, 4));
-      spline_or_input(length, yr.hi + lead, yr.w3 + lead, icommands(12, 4));
-    }
+    // The limit splines run over the band; its years without limits are
+    // bridged, so they neither pull the splines towards 0 nor draw anything.
+    spline_limits(n, yr.lo, yr.hi, yr.limited, icommands(12, 4), yr.w2, yr.w3);
     for (int k = 0; k < n; ++k) {
-      if (!nolimit[k]) continue;
+      if (yr.limited[k]) continue;
       yr.w2[k] = yr.w3[k] = yr.w1[k];
       yr.lo[k] = yr.hi[k] = chron[k];
     }
@@ -608,16 +607,16 @@ void stage_tob_chronology() {
   if (o.o3_1 == 4) symmetry(tsi2.column(7), yr.w1, yr.w2, yr.w3, yr.w4, n, yr.depth);
   const float V = arstate.vinf;
   if (o.o12_3 == 1) {
-    const BandYears years = band_years();
     const float F = 1.0f + std::sqrt(std::max(V - 1.0f, 0.0f));
-    for (int k = years.lead; k < n; ++k) {
+    for (int k = 0; k < n; ++k) {
+      if (!yr.limited[k]) continue;
       const float c6 = tsi2.crn(k + 1, 6);
       yr.lo[k] = tsi1.tsmean[k] - F * (c6 - yr.lo[k]);
       yr.hi[k] = tsi1.tsmean[k] + F * (yr.hi[k] - c6);
     }
     confidence_band({"tob", "_tob_95%cl.txt", " tob ring width bootstrap", " splined tob bootstrap", "indices (y)",
                      "indices (z)", 4, false},
-                    tsi1.tsmean, years);
+                    tsi1.tsmean);
   }
   float r[8] = {};
   chronology_moments(7, r);

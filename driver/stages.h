@@ -67,17 +67,13 @@ struct BandSpec {
 };
 void confidence_band(const BandSpec& b, float* chron);
 
-// The band years of the current limits: leading years without limits, the
-// years in the band, and the years without limits (fixed when counted).
+// The band years of the current limits (yr.limited): the leading years
+// without limits and the years from the first to the last year with limits.
 struct BandYears {
   int lead = 0;
   int length = 0;
-  std::vector<char> nolimit;
 };
 BandYears band_years();
-// The band with band years counted earlier (the tob stage counts them
-// before it moves the limits).
-void confidence_band(const BandSpec& b, float* chron, const BandYears& years);
 
 // What the pooled AR and residual stages leave for the rest of the data
 // file besides the pooled model (blocks.h `pooled`): r-squared, variance

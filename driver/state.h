@@ -64,6 +64,7 @@ struct YearArrays {
   float err[maxlen] = {};
   float lo[maxlen] = {};
   float hi[maxlen] = {};
+  char limited[maxlen] = {};  // 1: the year has limits (a limit may be 0)
   float w1[maxlen] = {}, w2[maxlen] = {}, w3[maxlen] = {}, w4[maxlen] = {}, w5[maxlen] = {};
 };
 extern YearArrays yr;

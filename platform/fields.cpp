@@ -66,6 +66,13 @@ std::string ff(double v, int w, int d) {
   return rjust(s, w);
 }
 
+std::string ff_wide(double v, int w, int d) {
+  std::string s = ff(v, w, d);
+  if (!std::isfinite(v) || s.empty() || s[0] != '*') return s;
+  s = ff(v, 64, d);
+  return " " + s.substr(s.find_first_not_of(' '));
+}
+
 std::string fe(double v, int w, int d) {
   if (!std::isfinite(v)) return stars(w);
   std::string s;

@@ -21,6 +21,10 @@ std::string fi(long long v, int w);
 // Fw.d: fixed point with d decimals (a leading "0" before the point is kept
 // when it fits). Non-finite values fill the field with asterisks.
 std::string ff(double v, int w, int d);
+// Fw.d, or, for a finite number that does not fit in w columns, one blank
+// and the number in full: the width it needs, kept apart from what stands
+// before it. Non-finite values fill w columns with asterisks.
+std::string ff_wide(double v, int w, int d);
 // Ew.d: "0.ddddE+xx" form, right-justified in w columns.
 std::string fe(double v, int w, int d);
 // Aw: the text right-justified in w columns, or its first w characters.

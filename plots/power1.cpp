@@ -66,14 +66,20 @@ void PowerPage::panels(PlotStyle& s) {
   pl.ssub(2, 2);
   for (const Panel& p : panel_list) {
     const float* c = tsi2.column(p.column);
+    // A series without the statistic (the undefined code) has no bar and
+    // takes no part in the scale, the median or the hinges.
+    int defined = 0;
     s.xmin = 1.0f;
     s.xmax = static_cast<float>(n);
     s.ymin = p.from_zero ? 0.0f : 9999.0f;
     s.ymax = -9999.0f;
     for (int k = 0; k < n; ++k) {
+      if (c[k] == undef_moment) continue;
+      work[defined++] = c[k];
       s.ymin = std::min(s.ymin, c[k]);
       s.ymax = std::max(s.ymax, c[k]);
     }
+    if (defined == 0) s.ymin = s.ymax = 0.0f;
     ticit(s.xmin, s.xmax, s.ymin, s.ymax, s.zmin, s.zmax, s.nxsub, s.nysub, s.nzsub, s.xtick, s.ytick, s.ztick);
     pl.adv(0);
     pl.vpor(0.18, 0.96, 0.15, 0.75);
@@ -86,6 +92,7 @@ void PowerPage::panels(PlotStyle& s) {
     pl.col0(s.isymcol);
     pl.psty(bar_pattern);
     for (int k = 0; k < n; ++k) {
+      if (c[k] == undef_moment) continue;
       const float x0 = xs[k] - bar_half, x1 = xs[k] + bar_half;
       const float bx[4] = {x0, x0, x1, x1};
       const float by[4] = {0.0f, c[k], c[k], 0.0f};
@@ -94,9 +101,9 @@ void PowerPage::panels(PlotStyle& s) {
     }
     if (!p.from_zero) pl.line(n, xs.data(), zeros.data());
 
-    std::copy(c, c + n, work.data());
+    if (defined == 0) continue;
     float med, uh, lh, hs, mn, mx;
-    mfs(work.data(), n, med, uh, lh, hs, mn, mx);
+    mfs(work.data(), defined, med, uh, lh, hs, mn, mx);
     auto level_line = [&](float v) {
       std::fill(level.begin(), level.begin() + n, v);
       pl.line(n, xs.data(), level.data());

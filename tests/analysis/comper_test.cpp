@@ -350,6 +350,38 @@ TEST(Comper, IdenticalSeriesPrintTheUndefinedCode) {
   }
 }
 
+// Two series of one shape and two of its mirror image: the six
+// correlations are 1, -1, -1, -1, -1, 1, rtot = -1/3 = -1/(N - 1). Then
+// sss(k) = k(1 + 3 rtot) / (4 (1 + (k - 1) rtot)) is 0 for k = 1..3 and 0/0
+// for k = 4, and eps = rtot / ((1 - rtot)/4 + rtot) divides by 0: the
+// undefined code, in tables widened to hold it (was: asterisks).
+TEST(Comper, SssAndEpsWithoutSignalPrintTheUndefinedCode) {
+  test::TempDir dir;
+  load_generated(4, 54);
+  for (int t = 1; t <= 54; ++t) {
+    tsi1.x(t, 2) = tsi1.x(t, 1);
+    tsi1.x(t, 3) = tsi1.x(t, 4) = 2.0f - tsi1.x(t, 1);
+  }
+  ComperOut r;
+  const auto rep = run_generated(1801, 1854, &r);
+  ASSERT_EQ(r.n, 4);
+  EXPECT_NEAR(r.rtot, -1.0 / 3.0, 1e-6);
+  EXPECT_EQ(r.eps, comper_undef);
+  const std::vector<float> want = {0.0f, 0.0f, 0.0f, comper_undef};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.sss[k], want[k], 1e-6) << k;
+  EXPECT_EQ(find_line(rep, "eps:  -"), "                 expressed population signal  -   eps:  -99.000");
+  const auto sss = starting(rep, "  sss:"), eps = starting(rep, "  eps:");
+  ASSERT_EQ(sss.size(), 1u);
+  ASSERT_EQ(eps.size(), 1u);
+  EXPECT_EQ(sss[0], "  sss:     0.000   0.000   0.000 -99.000");
+  EXPECT_EQ(eps[0], "  eps:   -99.000 -99.000 -99.000 -99.000");
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < rep.size(); ++i)
+    if (rep[i] == sss[0]) at = i;
+  ASSERT_GT(at, 0u);
+  EXPECT_EQ(rep[at - 1], "              1       2       3       4");
+}
+
 TEST(Comper, EigenFailureKeepsItsOwnCount) {
   // Was: pca set the count to 0 and eps, sss and the eps row divided by it.
   test::TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -247,6 +248,87 @@ TEST(Pca, VarimaxNotSettledGoesOn) {
   EXPECT_EQ(run.console.back(), " >> sbr varimax: error    66");
   EXPECT_TRUE(file_exists("site.rwl_pcscores_raw.txt"));
   EXPECT_FALSE(file_exists("site.rwl_vfloads_raw.txt"));
+}
+
+// The 1-based columns where the blank-separated numbers of a line end.
+std::vector<std::size_t> number_ends(const std::string& l, std::size_t from = 0) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = from; i < l.size(); ++i)
+    if (l[i] != ' ' && (i + 1 == l.size() || l[i + 1] == ' ')) ends.push_back(i + 1);
+  return ends;
+}
+
+// 1100 series over 1100 years with every correlation 0.95: the eigenvalues
+// are 1 + 1099 x 0.95 = 1045.05 and 0.05 (1099 times). The first eigenvalue
+// needs more than its 6 report columns and its 7 file columns, and the
+// 1100 component numbers of the file heading run past 1000: every number is
+// shown in full, the columns of each table stay one above the other, and the
+// heading breaks after 1000 numbers where the rows break (was: asterisks,
+// "***" for the numbers from 1000 and a one-line heading).
+TEST(Pca, WideEigenvaluesAndOverAThousandComponents) {
+  test::TempDir dir;
+  const int m = 1100, n = 1100;
+  const double rho = 0.95;
+  std::vector<float> x(static_cast<std::size_t>(n) * m, 0.0f), r(static_cast<std::size_t>(m) * m, float(rho));
+  for (int i = 0; i < m; ++i) r[i + static_cast<std::size_t>(i) * m] = 1.0f;
+  std::vector<float> b(r.size()), w(r.size()), cc(r.size()), d(m), e(m);
+  std::vector<std::string> ids;
+  for (int i = 0; i < m; ++i) ids.push_back("S" + std::to_string(i + 1));
+  int mm = m, pcmode = 0;
+  {
+    test::ScriptedConsole sc("");
+    channels().open(logunits.luout, "out.txt", OpenStatus::fresh);
+    pca(x.data(), b.data(), w.data(), cc.data(), d.data(), e.data(), "big.rwl", ids, mm, {1001, 1000 + n},
+        r.data(), pcmode, 1, m, n, m, logunits.luout, 0, {});
+    channels().close(logunits.luout);
+  }
+  const double d1 = 1.0 + (m - 1) * rho;
+
+  // Report: the eigenvalue in full, its column as wide in the rows below.
+  const auto rep = test::read_lines("out.txt");
+  std::size_t at = 0;
+  while (at < rep.size() && rep[at].rfind(" eigenvalue:", 0) != 0) ++at;
+  ASSERT_LT(at + 4, rep.size());
+  EXPECT_NEAR(numbers(rep[at], 1).at(0), d1, 0.05);
+  // The small eigenvalues of a single-precision solution of order 1100
+  // carry errors of a few 1e-5 of the largest.
+  EXPECT_NEAR(numbers(rep[at], 1).at(1), 1.0 - rho, 0.03);
+  const auto ev_ends = number_ends(rep[at], 12);
+  ASSERT_EQ(ev_ends.size(), 10u);
+  for (std::size_t k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(rep[at + k]);
+    std::string l = rep[at + k];
+    if (k == 4) std::replace(l.begin(), l.end(), '*', ' ');  // the broken-stick marks follow their numbers
+    EXPECT_EQ(l.find('*'), std::string::npos);
+    EXPECT_EQ(number_ends(l, 12), ev_ends);
+  }
+
+  // Loadings file: five summary rows and every series row on two lines
+  // (1000 values, then 100), the heading on two lines as well.
+  const auto f = test::read_lines("big.rwl_pcloads_raw.txt");
+  ASSERT_EQ(f.size(), static_cast<std::size_t>(2 * 5 + 2 + 2 * m));
+  EXPECT_NEAR(numbers(f[0], 1).at(0), d1, 0.05);
+  EXPECT_EQ(numbers(f[0], 1).size(), 1000u);
+  EXPECT_EQ(numbers(f[1], 0).size(), 100u);
+  EXPECT_EQ(numbers(f[10], 2), [] {
+    std::vector<double> v;
+    for (int j = 1; j <= 1000; ++j) v.push_back(j);
+    return v;
+  }());
+  EXPECT_EQ(numbers(f[11], 0).front(), 1001);
+  EXPECT_EQ(numbers(f[11], 0).back(), 1100);
+  for (const auto& l : f) ASSERT_EQ(l.find('*'), std::string::npos) << l.substr(0, 60);
+  // Each heading number ends one column before its values; the summary and
+  // series rows end their values in the same columns.
+  for (int line = 0; line < 2; ++line) {
+    SCOPED_TRACE(line);
+    std::vector<std::size_t> head = number_ends(f[10 + line], line == 0 ? 14 : 0);
+    for (auto& c : head) ++c;
+    for (std::size_t row : {std::size_t(0), std::size_t(8), std::size_t(12), f.size() - 2}) {
+      const std::size_t i = row + static_cast<std::size_t>(line);
+      EXPECT_EQ(number_ends(f[i], line == 0 ? 11 : 0), head) << f[i].substr(0, 40);
+    }
+  }
 }
 
 }  // namespace

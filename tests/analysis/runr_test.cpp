@@ -121,6 +121,37 @@ TEST(Runr, EpsOfPerfectlyOpposedPairIsUndefined) {
   }
 }
 
+// Nine series of one shape and nine of its mirror image: every correlation
+// is +1 or -1, rbar = (72 - 81)/153 = -1/17 = -1/(nss - 1) with nss = 18, so
+// (1 - rbar)/nss + rbar = 0 and eps has no value. In single precision the
+// denominator comes out as a few 1e-9, not 0: without the rounding test
+// the quotient was about -1.6e7 and the table showed asterisks.
+TEST(Runr, EpsWhereRbarIsMinusOneOverNssLessOneIsUndefined) {
+  test::TempDir dir;
+  const auto a = noise(11, 60);
+  std::vector<test::SeriesDef> defs;
+  for (int k = 0; k < 18; ++k) {
+    std::vector<float> v(a);
+    if (k % 2) for (auto& x : v) x = 2.0f - x;
+    defs.push_back({"S" + std::to_string(k + 1), 1, v});
+  }
+  load_store(defs);
+  const RunOut out = run(table(), 20, 0);
+  ASSERT_EQ(table().nwin, 2);
+  for (int r = 1; r <= 2; ++r) {
+    EXPECT_NEAR(table()(r, rr_rbar), -1.0 / 17.0, 1e-6);
+    EXPECT_EQ(table()(r, rr_nss), 18.0f);
+    EXPECT_EQ(table()(r, rr_eps), -99.9f);
+  }
+  bool row = false;
+  for (const auto& l : out.report)
+    if (l.rfind("    eps ", 0) == 0) {
+      row = true;
+      EXPECT_EQ(l, "    eps -99.900-99.900");
+    }
+  EXPECT_TRUE(row);
+}
+
 TEST(Runr, FiftyWindowsGiveTheTableFiftyOneTheCountLine) {
     // Window 20, overlap 10 from 1000: windows start 1000, 1020, 1030, ...;
   // the 50th starts in 1500 and ends in 1519.

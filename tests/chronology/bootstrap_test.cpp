@@ -268,5 +268,65 @@ TEST(SortedMean, GroupsEqualSingleMeans) {
   }
 }
 
+// The limit splines of a band run from the first to the last year with
+// limits; the years without limits between them are bridged by straight
+// lines. A cubic smoothing spline reproduces a straight line, so limits on a
+// line with holes (whatever the holes hold) come back as that line: the
+// expected values are the line itself. A limit of 0 is a limit like any
+// other.
+TEST(SplineLimits, YearsWithoutLimitsTakeNoPart) {
+  constexpr int n = 100;
+  auto lo_line = [](int i) { return -0.2f + 0.01f * static_cast<float>(i); };  // 0 at i = 20
+  auto hi_line = [](int i) { return 2.0f - 0.005f * static_cast<float>(i); };
+  struct Case {
+    const char* what;
+    int first, last;              // marked run
+    std::vector<int> unmarked;    // inside the run
+    int period;
+  };
+  const std::vector<Case> cases = {
+      {"holes inside, none outside", 0, n - 1, {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}, 20},
+      {"leading and trailing years without limits", 10, 94, {30, 31, 70}, 20},
+      {"one hole of one year, stiff spline", 5, 90, {60}, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> lo(n, 0.0f), hi(n, 0.0f), slo(n, 7.0f), shi(n, 7.0f);
+    std::vector<char> mark(n, 0);
+    for (int i = c.first; i <= c.last; ++i) {
+      mark[i] = 1;
+      lo[i] = lo_line(i);
+      hi[i] = hi_line(i);
+    }
+    for (int i : c.unmarked) mark[i] = 0, lo[i] = hi[i] = 0.0f;
+    spline_limits(n, lo.data(), hi.data(), mark.data(), c.period, slo.data(), shi.data());
+    for (int i = 0; i < n; ++i) {
+      if (i < c.first || i > c.last) {
+        EXPECT_EQ(slo[i], 7.0f) << i;  // outside the run nothing is written
+        EXPECT_EQ(shi[i], 7.0f) << i;
+        continue;
+      }
+      EXPECT_NEAR(slo[i], lo_line(i), 2e-5) << i;
+      EXPECT_NEAR(shi[i], hi_line(i), 2e-5) << i;
+    }
+  }
+}
+
+// Too short a run for a spline gives the bridged run itself; no marked year
+// writes nothing.
+TEST(SplineLimits, ShortRunsAndNoLimits) {
+  std::vector<float> lo = {0, 0, 0, 1.0f, 0.0f, 2.0f, 0, 0}, hi = {0, 0, 0, 3.0f, 0.0f, 5.0f, 0, 0};
+  std::vector<char> mark = {0, 0, 0, 1, 0, 1, 0, 0};
+  std::vector<float> slo(8, 7.0f), shi(8, 7.0f);
+  spline_limits(8, lo.data(), hi.data(), mark.data(), 20, slo.data(), shi.data());
+  const std::vector<float> want_lo = {7, 7, 7, 1.0f, 1.5f, 2.0f, 7, 7}, want_hi = {7, 7, 7, 3.0f, 4.0f, 5.0f, 7, 7};
+  EXPECT_EQ(slo, want_lo);
+  EXPECT_EQ(shi, want_hi);
+  std::fill(mark.begin(), mark.end(), 0);
+  std::fill(slo.begin(), slo.end(), 7.0f);
+  spline_limits(8, lo.data(), hi.data(), mark.data(), 20, slo.data(), shi.data());
+  EXPECT_EQ(slo, std::vector<float>(8, 7.0f));
+}
+
 }  // namespace
 }  // namespace tobrik

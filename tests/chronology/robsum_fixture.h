@@ -21,6 +21,7 @@ struct Build {
                      err = std::vector<float>(maxlen), lo = std::vector<float>(maxlen, 7.0f),
                      hi = std::vector<float>(maxlen, 7.0f), w1 = std::vector<float>(10032),
                      w2 = std::vector<float>(5000), w3 = std::vector<float>(5008), w4 = std::vector<float>(10000);
+  std::vector<char> limited = std::vector<char>(maxlen, 7);
   int first = 0, n = 0;
 
   // mean: option 12; limits: option 12 column 3; skind: the kind letter.
@@ -78,7 +79,7 @@ struct Build {
 
   void run(char kind, float maxmean = 1.0f, float rbar = 0.3f, int workers = 0) {
     robsum(depth.data(), seg.data(), age.data(), crn.data(), w1.data(), w2.data(), spread.data(), w3.data(),
-           w4.data(), maxmean, rbar, kind, err.data(), lo.data(), hi.data(), workers);
+           w4.data(), maxmean, rbar, kind, err.data(), lo.data(), hi.data(), limited.data(), workers);
   }
 
   std::vector<std::string> report() {

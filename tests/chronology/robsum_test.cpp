@@ -6,6 +6,7 @@
 #include <random>
 
 #include "chronology/bootstrap.h"
+#include "chronology/tables.h"
 #include "series/correlation.h"
 #include "robsum_fixture.h"
 
@@ -60,6 +61,37 @@ TEST(Robsum, OneYearOfEveryKindOfSample) {
     // The second year holds one value of 1.25.
     EXPECT_EQ(b.crn[1], 1.25f);
     EXPECT_EQ(b.lo[1], 1.25f);
+  }
+}
+
+// The mark of a year with limits, apart from the limits' values: a median
+// of 0 from 3 values has the limits 0 and 0; 7 values {0,0,0,0,1,1,1} have
+// the median 0 and the BCa limits 0 and 1 (independent reasoning: a
+// resample median is 0 when 4 or more of its 7 draws are 0, probability
+// 0.653, so z0 = ppnd(0.327) = -0.45; the jackknife gives u = -3 four times
+// and 0 three times, acceleration -108/1296 = -0.083; the upper BCa point
+// Phi(0.90) = 0.81 lies above the share of zero replicates, the lower
+// Phi(-3.46) rounds to index 0, the smallest replicate); a year without
+// values has none, and with the limits off no year has any.
+TEST(Robsum, MarksTheYearsWithLimitsEvenWhenALimitIsZero) {
+  const std::vector<std::vector<float>> years = {{0, 0, 0}, {}, {0, 0, 0, 0, 1, 1, 1}, {0.5f}};
+  {
+    Build b(-50, true, 'n');
+    b.store_years(years, 1900);
+    b.run('n');
+    const std::vector<char> want = {1, 0, 1, 1};
+    EXPECT_EQ(std::vector<char>(b.limited.begin(), b.limited.begin() + 4), want);
+    EXPECT_EQ(b.lo[0], 0.0f);
+    EXPECT_EQ(b.hi[0], 0.0f);
+    EXPECT_EQ(b.lo[2], 0.0f);
+    EXPECT_EQ(b.hi[2], 1.0f);
+    EXPECT_EQ(b.lo[3], 0.5f);
+  }
+  {
+    Build b(-50, false, 'n');
+    b.store_years(years, 1900);
+    b.run('n');
+    EXPECT_EQ(std::vector<char>(b.limited.begin(), b.limited.begin() + 4), std::vector<char>(4, 0));
   }
 }
 
@@ -271,6 +303,18 @@ TEST(Robsum, EmptyYearsAreNotTalliedAndTheYearTableMatchesItsLayout) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// An efficiency too wide for its 8 columns (a year where half the rings are
+// 0 can reach tens of thousands) takes the width it needs after a blank; the
+// rest of the row follows it.
+TEST(Robsum, WideEfficiencyTakesTheWidthItNeeds) {
+  const BarScale bs = bar_scale('s', 1.0f);
+  const std::string row = year_table_row(1901, 54, 0.5f, 0.01f, 0.001f, 42527.0f, 3, 's', bs);
+  EXPECT_EQ(row.substr(0, 55), "  1901     54   0.500    0.010     0.001 42527.000    3");
+  const std::string narrow = year_table_row(1901, 54, 0.5f, 0.01f, 0.001f, 1.25f, 3, 's', bs);
+  EXPECT_EQ(narrow.substr(0, 53), "  1901     54   0.500    0.010     0.001   1.250    3");
+  EXPECT_EQ(row.substr(55), narrow.substr(53));
 }
 
 }  // namespace

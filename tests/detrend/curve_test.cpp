@@ -259,5 +259,15 @@ TEST(CurveFamilies, NoNaNFromDegenerateSeries) {
   }
 }
 
+// The value on the "growth curve goes negative!" line reads as negative
+// however small it is (was: -0.00042 printed as 0.000).
+TEST(NotPositiveText, SmallNegativeValuesReadAsNegative) {
+  struct Case { float v; const char* out; } cases[] = {
+      {-0.00042f, "-0.420E-03"}, {-0.058f, " -0.058"}, {0.0f, "  0.000"}, {-0.0005f, " -0.001"},
+      {-1.25e-7f, "-0.125E-06"}, {-12.5f, "-12.500"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(not_positive_text(c.v), c.out) << c.v;
+}
+
 }  // namespace
 }  // namespace tobrik

@@ -240,6 +240,41 @@ TEST(Rcs, ShortBandRepeatsItsValues) {
   }
 }
 
+// Age rows with 5 series or fewer have no bootstrap interval: their limits
+// are the regional mean itself, and the band gives them the mean and its
+// spline in all three pairs, as it does for rows without limits. Seven
+// series share ages 1-20 (real limits, splined among themselves); one goes
+// on to age 30. Before the mend ages 21-30 had the splined limits 0.000.
+TEST(Rcs, BandRowsWithoutRealLimitsCarryTheMeanAndItsSpline) {
+  RcsRun r;
+  icommands(12, 3) = 1;
+  icommands(12, 4) = 20;
+  for (int k = 1; k <= 7; ++k) {
+    std::vector<float> v = line_values(0, k == 7 ? 30 : 20);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] += 0.05f * static_cast<float>((i * 3 + k * 5) % 7) - 0.15f;
+    r.add("r" + std::to_string(k), 1900, v, 0);
+  }
+  r.run();
+  ASSERT_FALSE(r.stopped) << r.screen;
+  const auto band = test::read_lines("abc.txt_rcs_95%cl.txt");
+  ASSERT_EQ(band.size(), 31u);
+  for (int row = 1; row <= 30; ++row) {
+    SCOPED_TRACE(band[row]);
+    const std::string mean = band[row].substr(12, 8), spl = band[row].substr(36, 8);
+    if (row > 20) {
+      EXPECT_EQ(band[row].substr(6, 6), "     1");
+      EXPECT_EQ(band[row].substr(20, 16), mean + mean);
+      EXPECT_EQ(band[row].substr(44, 16), spl + spl);
+    } else {
+      EXPECT_EQ(band[row].substr(6, 6), "     7");
+      // Real limits around the mean, their splines around the mean's.
+      EXPECT_LT(std::stod(band[row].substr(20, 8)), std::stod(band[row].substr(28, 8)));
+      EXPECT_LT(std::stod(band[row].substr(44, 8)), std::stod(spl));
+      EXPECT_GT(std::stod(band[row].substr(52, 8)), std::stod(spl));
+    }
+  }
+}
+
 // The window of the report row: percents of the 151 ages, capped at them.
 TEST(Rcs, WindowConversions) {
   struct Case {

@@ -153,6 +153,33 @@ TEST(Trnfrm, NoRelationLeavesTheSeriesWithUndefinedStatistics) {
   }
 }
 
+// A constant series has no spread (sdev, skew, kurt, ac(1) -99) and no
+// spread-versus-level relation (corr1, corr2, power -99): the summary is
+// that of series A alone in those columns, the R values of A's row
+// (corr1 0.213, corr2 -0.275, power 0.244) in every row from the median on
+// and in the arithmetic mean (was: the mean of 0.244 and -99, -49.378).
+TEST(Trnfrm, SummaryLeavesUndefinedValuesOut) {
+  test::TempDir d;
+  set_options(1, 2);
+  test::put_store({{"a", 1801, A}, {"flat", 1801, std::vector<float>(20, 1.75f)}});
+  test::open_report();
+  test::ScriptedConsole sc("");
+  trnfrm(tsi1, stats, tsi2);
+  const auto out = test::close_report();
+  ASSERT_GE(out.size(), 9u);
+  const std::size_t sum = out.size() - 9;
+  ASSERT_EQ(out[sum + 1].substr(0, 15), " arith mean    ");
+  const std::string tail = "  0.213  -0.275   0.244";
+  for (std::size_t row : {1u, 3u, 5u, 6u, 7u, 8u}) EXPECT_EQ(out[sum + row].substr(58), tail) << out[sum + row];
+  // The mean row's sdev is A's own (its report row), not averaged with -99.
+  const auto a_row = [&] {
+    for (const auto& l : out)
+      if (l.rfind("     1  a       ", 0) == 0) return l;
+    return std::string(80, ' ');
+  }();
+  EXPECT_EQ(out[sum + 1].substr(22, 7), a_row.substr(23, 7));
+}
+
 TEST(Trnfrm, ReportTableHeadingsAndRow) {
   test::TempDir d;
   set_options(1, 2);

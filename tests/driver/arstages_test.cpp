@@ -58,6 +58,7 @@ TEST(TobStage, PooledModelPutBackLimitsWidenedErrorsScaled) {
       yr.err[k - 1] = 0.1f;
       yr.lo[k - 1] = tsi2.crn(k, 6) - 0.1f;
       yr.hi[k - 1] = tsi2.crn(k, 6) + 0.2f;
+      yr.limited[k - 1] = 1;  // every year has limits
     }
     stage_tob_chronology();
     channels().close_all();

@@ -54,33 +54,10 @@ void options() {
 
 void write_commands(const std::string& log, const std::string& data) { test::write_command_file(log, data, options); }
 
-struct LoopEnd {
-  std::string screen;
-  ProgramStop stop{"", true};
-};
+using test::LoopEnd;
+using test::run_loop_to_end;
 
-LoopEnd run_loop_to_end(const std::string& script) {
-  ScriptedConsole sc(script);
-  runstate = RunState{};
-  commands.clear();
-  LoopEnd e;
-  try {
-    begin_run();
-    startup_questions();
-    data_file_loop();
-  } catch (const ProgramStop& s) {
-    e.stop = s;
-  }
-  channels().close_all();
-  e.screen = sc.screen();
-  return e;
-}
-
-std::string run_loop(const std::string& script) {
-  const LoopEnd e = run_loop_to_end(script);
-  EXPECT_TRUE(e.stop.normal) << e.stop.text;
-  return e.screen;
-}
+std::string run_loop(const std::string& script) { return test::run_data_files(script); }
 
 TEST(Loop, OneDataFileInBatchMode) {
   TempDir d;

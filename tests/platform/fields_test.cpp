@@ -30,6 +30,17 @@ TEST(Fields, FixedPointRoundsHalfAwayFromZero) {
   EXPECT_EQ(ff(std::numeric_limits<double>::infinity(), 5, 2), "*****");
 }
 
+// A number too wide for its field takes the width it needs after one blank;
+// one that fits keeps the field.
+TEST(Fields, WideFixedPointTakesTheWidthItNeeds) {
+  struct Case { double v; int w, d; const char* out; } cases[] = {
+      {1084.3, 6, 3, " 1084.300"}, {42527.0, 8, 3, " 42527.000"}, {-99.0, 6, 3, " -99.000"},
+      {-99.0, 7, 3, "-99.000"},    {0.5, 5, 3, "0.500"},          {2.25, 8, 3, "   2.250"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ff_wide(c.v, c.w, c.d), c.out) << c.v;
+  EXPECT_EQ(ff_wide(std::numeric_limits<double>::quiet_NaN(), 5, 2), "*****");
+}
+
 TEST(Fields, ExponentAndTextFields) {
   EXPECT_EQ(fe(1234.5, 10, 3), " 0.123E+04");
   EXPECT_EQ(fe(-0.000987, 10, 2), " -0.99E-03");

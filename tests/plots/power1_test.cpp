@@ -61,6 +61,33 @@ TEST(Power1, FourBarPanelsWithLevelsAndMedians) {
   EXPECT_EQ(line0->y, (std::vector<double>{0.0, 0.8f, 0.8f, 0.0}));
 }
 
+// Series 3 has none of the four statistics (the undefined code -99, a
+// series without spread): no bar, and it takes no part in the scale or the
+// median (was: a bar down to -99 and a median moved by it). A panel with no
+// defined value at all draws its frame and nothing else.
+TEST(Power1, UndefinedStatisticsAreLeftOut) {
+  fill_columns();
+  for (int c : {1, 2, 4, 5}) tsi2.crn(3, c) = -99.0f;
+  PlotRecorder rec;
+  draw(rec, "c\n");
+  const auto mtex = rec.named("plmtex");
+  ASSERT_EQ(mtex.size(), 5u);
+  // Medians of the other three: 1.6, 0.1, 0.6, -0.1.
+  EXPECT_EQ(mtex[1]->text[1].substr(0, 14), "Median:   1.60");
+  EXPECT_EQ(mtex[2]->text[1].substr(0, 14), "Median:   0.10");
+  EXPECT_EQ(mtex[3]->text[1].substr(0, 14), "Median:   0.60");
+  EXPECT_EQ(mtex[4]->text[1].substr(0, 14), "Median:  -0.10");
+  EXPECT_EQ(rec.named("plfill").size(), 12u);
+  for (const auto* w : rec.named("plwind")) EXPECT_GT(w->num[2], -1.0);
+
+  for (int k = 1; k <= 4; ++k) tsi2.crn(k, 2) = -99.0f;
+  PlotRecorder none;
+  draw(none, "c\n");
+  EXPECT_EQ(none.named("plmtex").size(), 4u);  // no median for panel 2
+  EXPECT_EQ(none.named("plfill").size(), 12u - 3u);
+  for (const auto* w : none.named("plwind")) EXPECT_GT(w->num[2], -1.0);
+}
+
 TEST(Power1, MenuHasNoNoMorePlotsAnswer) {
   fill_columns();
   PlotRecorder rec;

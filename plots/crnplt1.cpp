@@ -398,9 +398,11 @@ void Page1::upper_kind1(PlotStyle& s) {
   if (!curve_name.empty()) pl.mtex("t", 0.0, 0.7, 0.0, curve_name);
   const int m = *method;
   if (m >= 1 && m <= 8) {
+    // Right-justified against the frame's right edge: the parameter line of
+    // the longer equations does not fit from the middle.
     const auto [formula, values] = equation(m);
-    pl.mtex("t", -1.8, 0.6, 0.0, formula);
-    pl.mtex("t", -3.5, 0.6, 0.0, values);
+    pl.mtex("t", -1.8, 0.98, 1.0, formula);
+    pl.mtex("t", -3.5, 0.98, 1.0, values);
   } else if (m != 0) {
     pl.mtex("t", -1.8, 0.7, 0.0, description());
   }

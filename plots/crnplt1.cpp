@@ -272,6 +272,10 @@ void Page1::setup(PlotStyle& s) {
   const int k = drawable() ? pkind : 1;  // an unknown kind gets kind 1's set-up
   switch (k) {
     case 1: {
+      // A negative exponential without a rate is a straight line, and the
+      // caller learns so. (Set here, not in a drawing pass: a pass on a real
+      // device runs in a process of its own.)
+      if (*method >= 1 && *method <= 3 && p[1] == 0.0f) *method = 4;
       rate = (*method == 7 || *method == 8) ? signed_rate() : p[2];
       s.ymin = 0.0f;
       s.ymax = max_of(y1, n);
@@ -424,10 +428,8 @@ void Page1::panels(PlotStyle& s) {
   const float* X = x.data();
 
   if (pkind == 1) {
-    // The curve name, recomputed in every pass; a negative exponential
-    // without a rate is a straight line, and the caller learns so.
-    int& m = *method;
-    if (m >= 1 && m <= 3 && p[1] == 0.0f) m = 4;
+    // The curve name, recomputed in every pass.
+    const int m = *method;
     switch (m) {
       case 1: case 2: case 3: curve_name = "negative exponential curve"; break;
       case 4: case 5: curve_name = "linear regression curve"; break;

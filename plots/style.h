@@ -58,6 +58,8 @@ class PlotPage {
   // (after the style reset). Run at the call and by answer 99.
   virtual void setup(PlotStyle& s) = 0;
   // The panels of one drawing pass, between the frame's pladv(0) and plend.
+  // A pass on a real device runs in a process of its own: the panels change
+  // nothing that the page or its caller needs after the pass.
   virtual void panels(PlotStyle& s) = 0;
   // Subpage columns and rows of the page.
   virtual int subpage_rows() const { return 1; }

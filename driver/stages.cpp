@@ -276,10 +276,10 @@ void confidence_band(const BandSpec& b, float* chron) {
       yr.lo[k] = yr.hi[k] = chron[k];
     }
     bool drawn = false;
-    if (o.o12_2 > 0 && length > 0) {
+    if (o.o12_2 > 0 && length > 0 && o.pages > 0) {
       year_page(chron + lead, yr.lo + lead, yr.hi + lead, yr.w1 + lead, yr.w2 + lead, yr.w3 + lead, yr.depth + lead,
                 length, first, b.psub, commands.fname, b.title1, b.title2, "years", b.ylabel, "years", b.zlabel, 9,
-                o.plot19);
+                o.pages);
       drawn = true;
     }
     if (!drawn || !b.ask_spline) break;
@@ -586,11 +586,11 @@ void stage_endogenous_step() {
       tsi2.crn(k, 16) = fpos[k - 1];
     }
   }
-  if (o.o20_5 > 0) {
+  if (o.o20_5 > 0 && o.pages > 0) {
     tsi1.tsmean[0] = missing;
     year_page(neg, pos, w, fneg, fpos, w, yr.depth, nyears, iyr1, 2, commands.fname,
               " number of endogenous outliers (>3.5 sd)", " fraction of endogenous outliers (>3.5 sd)", "years",
-              "number (y)", "years", "fraction (z)", 7, o.plot19);
+              "number (y)", "years", "fraction (z)", 7, o.pages);
   }
   if (o.o18_1 > 0) save_endogenous_series();
 }

@@ -28,6 +28,7 @@ void take_option_copies(OptionCopies& o) {
   o.o18_1 = icommands(18, 1);
   o.o19_1 = icommands(19, 1);
   o.plot19 = icommands(19, 1);
+  o.pages = 1;
   o.o20_1 = icommands(20, 1);
   o.o20_2 = icommands(20, 2);
   o.o20_3 = icommands(20, 3);

@@ -30,7 +30,11 @@ struct OptionCopies {
   int o12_1 = 0, o12_2 = 0, o12_3 = 0, o12_4 = 0, o13_1 = 0, o14_1 = 0, o14_2 = 0;
   int o16_1 = 0, o16_2 = 0, o16_3 = 0, o18_1 = 0;
   int o19_1 = 0;   // option 19 for the whole data file
-  int plot19 = 0;  // second copy: the plot switch handed to the pages
+  int plot19 = 0;  // second copy: the plot switch of the summary pages, set anew by their step
+  // The switch of the stages' own pages before the summary step (the bands,
+  // the endogenous outlier counts): 1 until "n" in the menu of one of them,
+  // and the later ones of the data file then stay undrawn.
+  int pages = 1;
   int o20_1 = 0, o20_2 = 0, o20_3 = 0, o20_4 = 0, o20_5 = 0;
 };
 void take_option_copies(OptionCopies& o);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "include/blocks.h"
@@ -86,6 +88,7 @@ struct Page1 final : PlotPage {
   std::string ptitle1, ptitle2, xlabel, ylabel, zxlabel, zlabel, curve_name;
   float z2min = 0, z2max = 0, z2tick = 0;
   int nz2sub = 0;
+  float rate = 0;  // kind 1: the signed rate c of a Hugershoff or general exponential fit
   int lower_count = 0;
   bool flat_lower = false;
 
@@ -97,12 +100,13 @@ struct Page1 final : PlotPage {
 
   void copy();
   void texts();
-  void rearrange();
   void depth_axis();
   void reference(float level) { std::fill(ref.begin(), ref.begin() + n, level); }
   void upper_kind1(PlotStyle& s);
   void lower_kind1(PlotStyle& s);
   std::string description() const;
+  float signed_rate() const;
+  std::array<std::string, 2> equation(int m) const;
 };
 
 float max_of(const std::array<float, maxlen>& v, int n) {
@@ -183,21 +187,51 @@ void Page1::texts() {
   for (std::string* t : {&ptitle1, &ptitle2, &xlabel, &zxlabel, &ylabel, &zlabel}) lalign(*t);
 }
 
-// Kind 1: the curve parameters as the description shows them. W = coef(7);
-// p is the 0-based copy (p[0] is p(1)).
-void Page1::rearrange() {
-  const float w = p[6], c1 = p[0], c2 = p[1], c3 = p[2];
-  const bool negexp = w > 0.0f && w <= 3.0f;
-  if (negexp && c2 > 0.0f) {
-    p[2] = c2;
-    p[1] = 1.0f;
-  } else if ((negexp && c2 <= 0.0f && (c1 == 0.0f || c2 == 0.0f)) || w == 4.0f || w == 5.0f) {
-    p[0] = c3;
-    p[1] = 1.0f;
-    p[2] = 0.0f;
-    if (*method > -3) p[6] = 4.0f;
+// A fitted parameter as the curve page shows it: four significant digits.
+std::string parameter(float v) {
+  if (!std::isfinite(v)) return "*";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(v));
+  return buf;
+}
+
+// Kind 1, codes 7 and 8: the parameters carry the size of the rate c of
+// a (t+p)**b exp(c (t+p)) + k only. Its sign is the one whose curve meets
+// the drawn fitted curve (y2) at the last point.
+float Page1::signed_rate() const {
+  const double a = p[0], b = *method == 8 ? 1.0 : p[1], c = p[2], k = p[4], u = n + static_cast<double>(p[5]);
+  if (c == 0.0 || !(u > 0.0)) return p[2];
+  const auto miss = [&](double cc) {
+    const double f = a * std::exp(cc * u + b * std::log(u)) + k;
+    return std::isfinite(f) ? std::fabs(f - y2[n - 1]) : HUGE_VAL;
+  };
+  return miss(-c) <= miss(c) ? -p[2] : p[2];
+}
+
+// Kind 1, codes 1 to 8: the fitted curve's equation over t = 1, 2, ... (the
+// series' years from its first value), and its parameters by name.
+std::array<std::string, 2> Page1::equation(int m) const {
+  const auto named = [](std::initializer_list<std::pair<const char*, float>> v) {
+    std::string line;
+    for (const auto& [name, value] : v) {
+      if (!line.empty()) line += "   ";
+      line += std::string(name) + "=" + parameter(value);
+    }
+    return line;
+  };
+  const float a = p[0], b = p[1], c = p[2], k = p[4], off = p[5];
+  switch (m) {
+    case 1: case 2: case 3:
+      return {"f(t)=a*exp(-b*t)+k", named({{"a", a}, {"b", b}, {"k", k}})};
+    case 4: case 5:
+      return {"f(t)=c*t+k", named({{"c", c}, {"k", k}})};
+    case 6:
+      return {"f(t)=k", named({{"k", k}})};
+    case 7:
+      return {"f(t)=a*(t+p)**b*exp(c*(t+p))+k", named({{"a", a}, {"b", b}, {"c", rate}, {"k", k}, {"p", off}})};
+    default:
+      return {"f(t)=a*(t+p)*exp(c*(t+p))+k", named({{"a", a}, {"c", rate}, {"k", k}, {"p", off}})};
   }
-  if (w > 0.0f && w < 7.0f) p[5] = 0.0f;
 }
 
 // Kind 3: the sample-depth axis, its top rounded up to a tidy value.
@@ -215,6 +249,11 @@ void Page1::depth_axis() {
     const float r = std::fmod(z2max, 10.0f);
     z2max = r <= 5.0f ? z2max - r + 5.0f : z2max - r + 10.0f;
   }
+  // The axis starts below the smallest depth, so that the years at that
+  // depth stand clear of the frame: at 0, or below a depth of 0 by a
+  // twentieth of the range.
+  if (z2min >= 1.0f) z2min = 0.0f;
+  else z2min -= (z2max - z2min) / 20.0f;
   const long d = trunc_whole(z2max - z2min);
   if (d <= 10) { z2tick = 5; nz2sub = 1; }
   else if (d <= 50) { z2tick = 10; nz2sub = 4; }
@@ -233,7 +272,11 @@ void Page1::setup(PlotStyle& s) {
   const int k = drawable() ? pkind : 1;  // an unknown kind gets kind 1's set-up
   switch (k) {
     case 1: {
-      rearrange();
+      // A negative exponential without a rate is a straight line, and the
+      // caller learns so. (Set here, not in a drawing pass: a pass on a real
+      // device runs in a process of its own.)
+      if (*method >= 1 && *method <= 3 && p[1] == 0.0f) *method = 4;
+      rate = (*method == 7 || *method == 8) ? signed_rate() : p[2];
       s.ymin = 0.0f;
       s.ymax = max_of(y1, n);
       s.zmin = 0.0f;
@@ -305,14 +348,9 @@ void Page1::setup(PlotStyle& s) {
         s.ytick, s.ztick);
 }
 
+// Kind 1, the codes without an equation: one line of 25 characters.
 std::string Page1::description() const {
   const int m = *method;
-  if (m >= 1 && m <= 9) {
-    std::string line = ff(p[0], 6, 3) + ff(p[1], 6, 3) + ff(p[2], 6, 3) + ff(p[4], 6, 2);
-    const long pith = trunc_whole(p[5]);
-    line += fi(pith, pith < 10 ? 3 : 4);
-    return line;
-  }
   std::string line(25, ' ');
   const auto width_years = [&] { return fi(std::labs(trunc_whole(p[6])), 4); };
   if (m == -2) return line;
@@ -363,10 +401,12 @@ void Page1::upper_kind1(PlotStyle& s) {
   pl.col0(s.itxcol);
   if (!curve_name.empty()) pl.mtex("t", 0.0, 0.7, 0.0, curve_name);
   const int m = *method;
-  if (m >= 1 && m <= 9) {
-    pl.mtex("t", -1.8, 0.6, 0.0, "f(i)=a*t(i+p)**b*exp(-c*t(i+p))+k");
-    pl.mtex("t", -3.5, 0.63, 0.0, "   a     b     c     k    p   ");
-    pl.mtex("t", -5.2, 0.6, 0.0, description());
+  if (m >= 1 && m <= 8) {
+    // Right-justified against the frame's right edge: the parameter line of
+    // the longer equations does not fit from the middle.
+    const auto [formula, values] = equation(m);
+    pl.mtex("t", -1.8, 0.98, 1.0, formula);
+    pl.mtex("t", -3.5, 0.98, 1.0, values);
   } else if (m != 0) {
     pl.mtex("t", -1.8, 0.7, 0.0, description());
   }
@@ -388,10 +428,8 @@ void Page1::panels(PlotStyle& s) {
   const float* X = x.data();
 
   if (pkind == 1) {
-    // The curve name, recomputed in every pass; a negative exponential
-    // without a rate is a straight line, and the caller learns so.
-    int& m = *method;
-    if (m >= 1 && m <= 3 && p[1] == 0.0f) m = 4;
+    // The curve name, recomputed in every pass.
+    const int m = *method;
     switch (m) {
       case 1: case 2: case 3: curve_name = "negative exponential curve"; break;
       case 4: case 5: curve_name = "linear regression curve"; break;

@@ -1,9 +1,15 @@
 #include "plots/plplib.h"
 
 #include <plplot/plplot.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/stop.h"
@@ -20,9 +26,108 @@ int library_exit(PLCHAR_VECTOR message) {
   return 1;
 }
 
+// A drawing child's end of the pipe to the run (-1 in the run itself), and
+// whether its pass shows a window.
+int child_pipe = -1;
+bool child_window = false;
+
+// Messages of a drawing child, one line each: "W" once the window is open,
+// "E" and the library's reason before it ends on an error.
+void child_send(char kind, std::string_view text) {
+  std::string m(1, kind);
+  m += text;
+  for (char& c : m)
+    if (c == '\n') c = ' ';
+  m += '\n';
+  const char* p = m.data();
+  std::size_t left = m.size();
+  while (left > 0) {
+    const ssize_t w = ::write(child_pipe, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+}
+
+// The library's exit in a drawing child: the reason goes to the run, and the
+// child ends at once (no stdio buffers flushed twice, no files touched). An
+// empty reason is the user closing the stream from its window: the pass is
+// then over, not failed.
+int child_exit(PLCHAR_VECTOR message) {
+  const std::string text = message ? message : "";
+  std::fflush(stdout);
+  if (text.empty()) _exit(0);
+  child_send('E', text);
+  _exit(1);
+}
+
+std::string child_end(int status) {
+  if (WIFSIGNALED(status)) return "the drawing process ended by signal " + std::to_string(WTERMSIG(status));
+  return "the drawing process ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
 class PlplotBackend final : public PlotBackend {
  public:
   PlplotBackend() { plsexit(library_exit); }
+
+  // Every pass but one on the null device runs in a child process; the run
+  // waits for it and hears from it through a pipe.
+  PassEnd pass(const std::string& device, const std::string& file, bool window,
+               const std::function<void()>& body, const std::function<void()>& opened) override {
+    if (device == "null") return PlotBackend::pass(device, file, false, body, opened);
+    con().flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fd[2];
+    if (::pipe(fd) != 0) return {false, "no pipe for the drawing process"};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      ::close(fd[0]);
+      ::close(fd[1]);
+      return {false, "the drawing process cannot be started"};
+    }
+    if (pid == 0) {
+      ::close(fd[0]);
+      child_pipe = fd[1];
+      child_window = window;
+      plsexit(child_exit);
+      try {
+        PlotBackend::pass(device, file, false, body, opened);
+      } catch (...) {
+        child_send('E', "the page could not be drawn");
+        _exit(1);
+      }
+      std::fflush(stdout);
+      _exit(0);
+    }
+    ::close(fd[1]);
+    PassEnd end;
+    std::string pending;
+    char buf[512];
+    for (;;) {
+      const ssize_t r = ::read(fd[0], buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      pending.append(buf, static_cast<std::size_t>(r));
+      for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+        if (pending[0] == 'W') opened();
+        if (pending[0] == 'E') end.error = pending.substr(1, nl - 1);
+      }
+    }
+    ::close(fd[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        status = -1;
+        break;
+      }
+    }
+    end.ok = status == 0 && end.error.empty();
+    if (!end.ok && end.error.empty()) end.error = child_end(status);
+    return end;
+  }
+
   void sdev(const std::string& device) override { plsdev(device.c_str()); }
   void sfnam(const std::string& name) override { plsfnam(name.c_str()); }
   void scol0(int icol, int r, int g, int b) override { plscol0(icol, r, g, b); }
@@ -33,6 +138,7 @@ class PlplotBackend final : public PlotBackend {
     con().flush();
     std::fflush(stdout);
     plinit();
+    if (child_pipe >= 0 && child_window) child_send('W', "");
   }
   void fontld(int set) override { plfontld(set); }
   void font(int ifont) override { plfont(ifont); }
@@ -133,6 +239,15 @@ void PlotBackend::fill(int n, const float* x, const float* y) {
   fill(std::span<const double>(bx_), std::span<const double>(by_));
 }
 
+PlotBackend::PassEnd PlotBackend::pass(const std::string& device, const std::string& file, bool window,
+                                       const std::function<void()>& body, const std::function<void()>& opened) {
+  sdev(device);
+  if (!file.empty()) sfnam(file);
+  if (window) opened();
+  body();
+  return {};
+}
+
 PlotBackend& plib() { return current ? *current : real_backend(); }
 
 void set_plot_backend(PlotBackend* b) { current = b; }
@@ -141,6 +256,15 @@ void set_plot_backend(PlotBackend* b) { current = b; }
 
 void PlotRecorder::add(std::string fn, std::vector<double> num, std::vector<std::string> text) {
   calls.push_back(Call{std::move(fn), std::move(num), std::move(text), {}, {}, {}});
+}
+
+PlotBackend::PassEnd PlotRecorder::pass(const std::string& device, const std::string& file, bool window,
+                                        const std::function<void()>& body, const std::function<void()>& opened) {
+  if (!fail_device.empty() && device == fail_device) {
+    sdev(device);
+    return {false, fail_text};
+  }
+  return PlotBackend::pass(device, file, window, body, opened);
 }
 
 void PlotRecorder::sdev(const std::string& d) { add("plsdev", {}, {d}); }
@@ -220,6 +344,94 @@ void screen_note() {
   con().put("");
   con().put(" note: no display is available, so plot pages cannot be shown here;");
   con().put("       answer s in the plot options menu to save a page as PostScript.");
+}
+
+namespace {
+
+// The page is in its window, which holds the run until the user lets go.
+void window_line() {
+  con().put("");
+  con().put(" the page is in the plot window: press <Enter> there for the plot options menu");
+  con().flush();
+}
+
+bool is_postscript(const std::string& device) { return device == "psc" || device == "ps"; }
+
+}  // namespace
+
+bool plot_pass(const std::string& device, const std::string& file, const std::function<void()>& body) {
+  ScreenChoice& sc = screen();
+  const bool on_screen = device == sc.device;
+  if (on_screen) screen_note();
+  const bool window = on_screen && !sc.stand_in && device != "null";
+  const PlotBackend::PassEnd end = plib().pass(device, file, window, body, window_line);
+  if (end.ok) {
+    if (!file.empty() && is_postscript(device)) mark_landscape(file);
+    return true;
+  }
+  con().put("");
+  if (on_screen) {
+    con().put(" *** plotting library error: " + end.error + "; no pages on the screen from here on");
+    set_screen_device("null", true);
+    screen_note();
+  } else {
+    con().put(" *** plotting library error: " + end.error + "; the page is not saved");
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ saved pages
+
+bool mark_landscape(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  // The header comments, up to their end.
+  constexpr std::size_t header_limit = 64;
+  std::vector<std::string> header;
+  std::string line;
+  bool ended = false;
+  while (header.size() < header_limit && std::getline(in, line)) {
+    if (line.rfind("%%Orientation:", 0) == 0) return true;  // marked already
+    header.push_back(line);
+    if (line.rfind("%%EndComments", 0) == 0) {
+      ended = true;
+      break;
+    }
+  }
+  if (!ended || header[0].rfind("%!PS", 0) != 0) return false;
+
+  // The marked page goes to a new file beside the page, which then takes
+  // the page's place: the page stays whole whatever fails on the way.
+  std::string temp = file + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    bool marked = false;
+    for (const std::string& h : header) {
+      if (!marked && h.rfind("%%EndComments", 0) == 0) {
+        out << "%%Orientation: Landscape\n";
+        marked = true;
+      }
+      out << h << '\n';
+      if (!marked && h.rfind("%%BoundingBox:", 0) == 0) {
+        out << "%%Orientation: Landscape\n";
+        marked = true;
+      }
+    }
+    if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
+    out.flush();
+    ok = static_cast<bool>(out) && !in.bad();
+  }
+  in.close();
+  if (ok && std::rename(temp.c_str(), file.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
 }
 
 }  // namespace tobrik

@@ -3,14 +3,20 @@
 // has put a recording backend in its place.
 //
 // The layer converts the pages' single-precision arrays to the library's
-// double coordinates, uses `plwidth` for pen widths, and keeps the library
-// from ending the process: its exit handler becomes an orderly program stop
-// (every channel closed, a "***" message, exit status 1).
+// double coordinates and uses `plwidth` for pen widths. Every drawing pass
+// goes through `plot_pass`; on PLplot a pass on any device but the null
+// device runs in a child process of its own, so that nothing the library
+// does there (its immediate exit on a device it cannot open included) can
+// end the run or touch the run's files: the run goes on after one "***"
+// line, and a screen that failed gives way to the null device. Calls made
+// outside a pass keep the library's exit handler turned into an orderly
+// stop (every channel closed, a "***" message, exit status 1).
 //
-// The screen device is "xwin" when a display is available and the null
+// The screen device is "xwin" when DISPLAY names a display and the null
 // device otherwise; `set_screen_device` lets tests and other callers choose.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +29,20 @@ namespace tobrik {
 class PlotBackend {
  public:
   virtual ~PlotBackend() = default;
+
+  // How one drawing pass ended: `ok`, or the library's reason.
+  struct PassEnd {
+    bool ok = true;
+    std::string error;
+  };
+  // One drawing pass: selects `device` (and the output file `file` when it
+  // is not empty), then runs `body`, which draws from init() to end().
+  // `window`: the device shows the page in a window that waits for the
+  // user; once that window is open `opened` is called. The base runs the
+  // pass right here.
+  virtual PassEnd pass(const std::string& device, const std::string& file, bool window,
+                       const std::function<void()>& body, const std::function<void()>& opened);
+
   virtual void sdev(const std::string& device) = 0;
   virtual void sfnam(const std::string& name) = 0;
   virtual void scol0(int icol, int r, int g, int b) = 0;
@@ -80,7 +100,12 @@ class PlotRecorder : public PlotBackend {
     std::vector<double> x, y, y2;   // array arguments (y2: plerry's upper ends)
   };
   std::vector<Call> calls;
+  // A pass on this device fails with `fail_text` after its plsdev, as a
+  // device that cannot be opened does.
+  std::string fail_device, fail_text;
 
+  PassEnd pass(const std::string& device, const std::string& file, bool window,
+               const std::function<void()>& body, const std::function<void()>& opened) override;
   void sdev(const std::string& device) override;
   void sfnam(const std::string& name) override;
   void scol0(int icol, int r, int g, int b) override;
@@ -119,6 +144,22 @@ class PlotRecorder : public PlotBackend {
  private:
   void add(std::string fn, std::vector<double> num, std::vector<std::string> text = {});
 };
+
+// One drawing pass of a page on `device` (into `file` when it is not empty)
+// through the current backend; `body` draws from init() to end(). A pass on
+// the screen device first prints the stand-in note (screen_note), and on a
+// screen that shows pages in a window it prints, once the window is open,
+// the line that says how the run goes on. A pass that fails prints one
+// "***" line; a failed screen then gives way to the null device with its
+// note. Saved PostScript pages are marked landscape, so that viewers show
+// them upright. Returns false when the pass failed.
+bool plot_pass(const std::string& device, const std::string& file, const std::function<void()>& body);
+
+// Marks a PostScript file drawn by the library as a landscape page (the
+// orientation comment in its header), so that viewers turn it upright.
+// False when the file is not such a page or cannot be rewritten; the file is
+// then left as it was.
+bool mark_landscape(const std::string& file);
 
 // The device name of screen passes.
 const std::string& screen_device();

@@ -30,7 +30,6 @@ struct Page6 {
   int nf = 0, logf = 0;
   float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   std::string device;
-  bool setdev = true;
 };
 
 // A value in at least 8 columns with 6 decimals, wider when it needs more.
@@ -40,34 +39,32 @@ std::string table_field(float v) {
   return wide.size() >= table_width ? wide : std::string(table_width - wide.size(), ' ') + wide;
 }
 
-void draw(Page6& p) {
-  PlotBackend& pl = plib();
-  if (p.setdev) {
-    if (p.device == screen_device()) screen_note();
-    pl.sdev(p.device);
-  }
-  pl.scol0(0, 255, 255, 255);
-  pl.scol0(15, 0, 0, 0);
-  pl.scolbg(255, 255, 255);
-  pl.init();
-  pl.ssub(1, 1);
-  pl.col0(15);
-  if (p.logf == 0) {
-    pl.env(p.xmin, p.xmax, p.ymin, p.ymax, 0, 0);
-    pl.lab("Frequency (cycles/yr.)", "Power", "Spectral Power of Chronologies");
-  } else {
-    pl.env(p.xmin, p.xmax, p.ymin, p.ymax, 0, 20);
-    pl.lab("Frequency (cycles/yr.)", "log10 Power", "Spectral Power of Chronologies");
-  }
-  constexpr std::array<int, ncurves> colour = {9, 1, 15};
-  constexpr std::array<double, ncurves> disp = {-22.0, -17.0, -12.0};
-  for (int k = 0; k < ncurves; ++k) {
-    if (!p.built[k]) continue;
-    pl.col0(colour[k]);
-    pl.mtex("rv", disp[k], 0.925, 0.0, p.names[k]);
-    pl.line(p.nf, p.x.data(), p.y[k].data());
-  }
-  pl.end();
+void draw(Page6& p, const std::string& file = "") {
+  plot_pass(p.device, file, [&] {
+    PlotBackend& pl = plib();
+    pl.scol0(0, 255, 255, 255);
+    pl.scol0(15, 0, 0, 0);
+    pl.scolbg(255, 255, 255);
+    pl.init();
+    pl.ssub(1, 1);
+    pl.col0(15);
+    if (p.logf == 0) {
+      pl.env(p.xmin, p.xmax, p.ymin, p.ymax, 0, 0);
+      pl.lab("Frequency (cycles/yr.)", "Power", "Spectral Power of Chronologies");
+    } else {
+      pl.env(p.xmin, p.xmax, p.ymin, p.ymax, 0, 20);
+      pl.lab("Frequency (cycles/yr.)", "log10 Power", "Spectral Power of Chronologies");
+    }
+    constexpr std::array<int, ncurves> colour = {9, 1, 15};
+    constexpr std::array<double, ncurves> disp = {-22.0, -17.0, -12.0};
+    for (int k = 0; k < ncurves; ++k) {
+      if (!p.built[k]) continue;
+      pl.col0(colour[k]);
+      pl.mtex("rv", disp[k], 0.925, 0.0, p.names[k]);
+      pl.line(p.nf, p.x.data(), p.y[k].data());
+    }
+    pl.end();
+  });
   p.device = screen_device();
 }
 
@@ -106,7 +103,6 @@ void plt6(int ld, int ncol, int nf, const float* tab, int logf, std::string_view
   p.logf = logf;
   p.names = {std::string(name1), std::string(name2), std::string(name3)};
   p.device = screen_device();
-  p.setdev = true;
   p.xmin = 999.0f;
   p.xmax = -999.0f;
   p.ymin = 999.0f;
@@ -140,19 +136,13 @@ void plt6(int ld, int ncol, int nf, const float* tab, int logf, std::string_view
     const std::string a = con().read_line();
     const char c = a.empty() ? ' ' : a[0];
     if (c == 's' || c == 'S') {
-      p.device = "psc";
-      p.setdev = false;
       if (!write_table(p)) {
         con().put(std::string(" *** cannot write ") + spectra_table_name + ": the page is not saved");
-        p.device = screen_device();
-        p.setdev = true;
         continue;
       }
-      plib().sdev("psc");
-      plib().sfnam(spectra_ps_name);
-      draw(p);
+      p.device = "psc";
+      draw(p, spectra_ps_name);
     } else if (c == 'r' || c == 'R') {
-      p.setdev = true;
       draw(p);
     } else {
       return;

@@ -210,30 +210,28 @@ std::string menu_answer(std::string_view line) {
   return a;
 }
 
-void drawing_pass(PlotStyle& s, PlotPage& page) {
+void drawing_pass(PlotStyle& s, PlotPage& page, const std::string& file) {
   if (!page.drawable()) return;
-  PlotBackend& pl = plib();
-  if (s.isetdev == 1) {
-    if (s.pltdev == screen_device()) screen_note();
-    pl.sdev(s.pltdev);
-  }
-  if (s.iblkbg == 0) {
-    pl.scol0(0, 255, 255, 255);
-    pl.scol0(15, 0, 0, 0);
-  } else {
-    pl.scol0(15, 255, 255, 255);
-    pl.scol0(0, 0, 0, 0);
-  }
-  pl.scolbg(s.ibg[0], s.ibg[1], s.ibg[2]);
-  pl.init();
-  pl.fontld(1);
-  pl.font(1);
-  pl.ssub(1, page.subpage_rows());
-  // Without this advance the library refuses the viewport and the page
-  // stays blank.
-  if (!page.advances_itself()) pl.adv(0);
-  page.panels(s);
-  pl.end();
+  plot_pass(s.pltdev, file, [&] {
+    PlotBackend& pl = plib();
+    if (s.iblkbg == 0) {
+      pl.scol0(0, 255, 255, 255);
+      pl.scol0(15, 0, 0, 0);
+    } else {
+      pl.scol0(15, 255, 255, 255);
+      pl.scol0(0, 0, 0, 0);
+    }
+    pl.scolbg(s.ibg[0], s.ibg[1], s.ibg[2]);
+    pl.init();
+    pl.fontld(1);
+    pl.font(1);
+    pl.ssub(1, page.subpage_rows());
+    // Without this advance the library refuses the viewport and the page
+    // stays blank.
+    if (!page.advances_itself()) pl.adv(0);
+    page.panels(s);
+    pl.end();
+  });
 }
 
 namespace {
@@ -292,9 +290,7 @@ void save_page(PlotStyle& s, PlotPage& page) {
   }
   s.pltdev = "psc";
   s.isetdev = 0;
-  plib().sdev("psc");
-  plib().sfnam(name);
-  drawing_pass(s, page);
+  drawing_pass(s, page, name);
   after_pass(s);
 }
 

@@ -17,7 +17,7 @@ namespace tobrik {
 struct PlotStyle {
   std::string pltdev;                      // device of the next drawing pass
   int iplopt = 99;                         // option number of the last menu answer
-  int isetdev = 1;                         // 1: select pltdev before plinit
+  int isetdev = 1;                         // 0 during a save (every pass selects pltdev)
   std::array<int, 3> ibg = {255, 255, 255};  // background red, green, blue
   std::array<int, 2> lsty = {1, 2};        // line style; pen width of thick curves
   std::array<int, 3> icol = {15, 1, 9};    // line, curve and third colour
@@ -58,6 +58,8 @@ class PlotPage {
   // (after the style reset). Run at the call and by answer 99.
   virtual void setup(PlotStyle& s) = 0;
   // The panels of one drawing pass, between the frame's pladv(0) and plend.
+  // A pass on a real device runs in a process of its own: the panels change
+  // nothing that the page or its caller needs after the pass.
   virtual void panels(PlotStyle& s) = 0;
   // Subpage columns and rows of the page.
   virtual int subpage_rows() const { return 1; }
@@ -98,10 +100,10 @@ extern const std::string_view plain_box_lines[17];
 // How the user left the menu.
 enum class MenuExit { cont, no_more };
 
-// One drawing pass: device (when isetdev is 1), colour map 0 and background,
-// plinit, the extended font set, plssub(1, rows), pladv(0), the page's
-// panels, plend.
-void drawing_pass(PlotStyle& s, PlotPage& page);
+// One drawing pass through `plot_pass`: the device pltdev (and the output
+// file `file` of a save), colour map 0 and background, plinit, the extended
+// font set, plssub(1, rows), pladv(0), the page's panels, plend.
+void drawing_pass(PlotStyle& s, PlotPage& page, const std::string& file = "");
 
 // The whole cycle of a page call: reset, set-up, drawing pass, then the plot
 // options menu until the user continues (c, y, empty) or answers n. Save

@@ -11,6 +11,7 @@
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/fields.h"
+#include "plots/plplib.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -162,6 +163,40 @@ TEST(EndogenousStep, CountsFractionsAndTheirGates) {
     EXPECT_EQ(tsi1.x(6, 1), 1.0f);
     EXPECT_FLOAT_EQ(tsi1.x(5, 3), 2.5f);
   }
+}
+
+// The outlier-count page takes the data file's page switch: after "n" on an
+// earlier page (a band) it stays undrawn, and its own "n" lowers the switch
+// for the later ones (the tob band). The per-series pages keep their own.
+TEST(EndogenousStep, CountPageHonoursNoMorePlots) {
+  test::TempDir d;
+  PlotRecorder rec;
+  set_plot_backend(&rec);
+  set_screen_device("null", false);
+  const auto count_pages = [&] {
+    int n = 0;
+    for (const auto* c : rec.named("pllab")) n += c->text[2].find("number of endogenous outliers") != std::string::npos;
+    return n;
+  };
+  for (int before : {1, 0}) {
+    SCOPED_TRACE(before);
+    rec.calls.clear();
+    base_state(30);
+    open_outputs();
+    endo_store();
+    filestate.opt.o20_1 = 1;
+    filestate.opt.o20_5 = 1;
+    filestate.opt.pages = before;
+    {
+      test::ScriptedConsole sc("n\nn\n");  // the first series page, then the count page
+      stage_endogenous_step();
+    }
+    channels().close_all();
+    EXPECT_EQ(count_pages(), before);
+    EXPECT_EQ(filestate.opt.pages, 0);
+    EXPECT_EQ(rec.named("plinit").size(), 1u + before);  // one series page: its "n" ends them
+  }
+  set_plot_backend(nullptr);
 }
 
 TEST(EndogenousStep, OutlierSeriesFileFollowsTheFullName) {

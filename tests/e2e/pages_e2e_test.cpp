@@ -13,13 +13,10 @@
 
 #include "blocks.h"
 #include "tlimits.h"
-#include "driver/run.h"
-#include "driver/startup.h"
-#include "driver/state.h"
-#include "platform/stop.h"
 #include "plots/plplib.h"
 #include "support/program.h"
 #include "support/testutil.h"
+#include "support/wholerun.h"
 
 namespace tobrik {
 namespace {
@@ -96,29 +93,13 @@ struct InProcess {
 };
 
 InProcess run_in_process(const Scenario& s) {
-  PlotRecorder rec;
-  set_plot_backend(&rec);
-  set_screen_device("null", true);
+  const test::WholeRun w = test::run_whole(script(s));
   InProcess r;
-  {
-    test::ScriptedConsole sc(script(s));
-    runstate = RunState{};
-    commands.clear();
-    icommands.clear();
-    try {
-      begin_run();
-      startup_questions();
-      data_file_loop();
-    } catch (const ProgramStop& st) {
-      r.normal = st.normal;
-      r.stop = st.text;
-    }
-    channels().close_all();
-    r.screen = sc.screen();
-  }
-  set_plot_backend(nullptr);
-  r.faults = faults(rec);
-  r.pages = static_cast<int>(rec.named("plinit").size());
+  r.screen = w.screen;
+  r.normal = w.normal;
+  r.stop = w.stop;
+  r.faults = faults(w.rec);
+  r.pages = static_cast<int>(w.rec.named("plinit").size());
   return r;
 }
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <numeric>
+#include <sstream>
 
+#include "detrend/curve.h"
 #include "include/blocks.h"
+#include "platform/channels.h"
 #include "plots/crnplt1.h"
+#include "series/tucson.h"
 #include "plots/plplib.h"
 #include "support/testutil.h"
 
@@ -101,8 +107,9 @@ TEST(Crnplt1, ChronologyPageWithDepthPanel) {
   ASSERT_EQ(wind.size(), 3u);
   EXPECT_EQ(wind[0]->num[0], 1650);
   EXPECT_EQ(wind[0]->num[1], 2000);
-  // Depth 1..37: top 40, span 39, ticks every 10 with 4 minor intervals.
-  EXPECT_EQ(wind[2]->num[2], 1);
+  // Depth 1..37: top 40, the axis from 0 so that depth 1 stands clear of
+  // the frame; span 40, ticks every 10 with 4 minor intervals.
+  EXPECT_EQ(wind[2]->num[2], 0);
   EXPECT_EQ(wind[2]->num[3], 40);
   const auto axes = d.rec.named("plaxes");
   EXPECT_EQ(axes[0]->num[2], 50);
@@ -137,6 +144,16 @@ TEST(Crnplt1, ChronologyPageWithDepthPanel) {
   draw(g, d2);
   EXPECT_EQ(Drawn::only(d2.panel(0), "plline")[2].y[0], 1.0);
   EXPECT_EQ(d2.rec.named("plwind")[2]->num[3], 150);
+
+  // Years without series (depth 0): the axis starts a twentieth of the
+  // range below them, 0..40 becoming -2..40 (span 42: ticks every 10).
+  g.a7[100] = 37;
+  g.a7[5] = 0;
+  Drawn d3;
+  draw(g, d3);
+  EXPECT_EQ(d3.rec.named("plwind")[2]->num[2], -2);
+  EXPECT_EQ(d3.rec.named("plwind")[2]->num[3], 40);
+  EXPECT_EQ(d3.rec.named("plaxes")[2]->num[4], 10);
 }
 
 TEST(Crnplt1, BoxTranscriptAndMenuAnswers) {
@@ -180,7 +197,7 @@ TEST(Crnplt1, BoxTranscriptAndMenuAnswers) {
     table += std::string(13, ' ') + l + "\n";
   table += "\n";
   EXPECT_EQ(d.screen, box + "\n" + b15 + "change z2 axis max value from:   40.000\n" + to + box +
-                          "\n" + b15 + "change z2 axis min. value from:    1.000\n" + to +
+                          "\n" + b15 + "change z2 axis min. value from:    0.000\n" + to +
                           box + table + std::string(13, ' ') + "select new curve color: [0-15] : " +
                           box + "\n" + std::string(13, ' ') +
                           "unknown option re-enter a valid request\n" + box);
@@ -331,21 +348,24 @@ TEST(Crnplt1, CurveDescriptions) {
     std::string name;
     std::vector<std::string> lines;  // description texts after the name
   } cases[] = {
+      // A negative exponential without a rate is a line (the caller learns so).
       {2, {0.5f, 0.0f, 0.03f, 0, 0.7f, 0, 0}, 1, 0, 4, "linear regression curve",
-       {"f(i)=a*t(i+p)**b*exp(-c*t(i+p))+k", "   a     b     c     k    p   ",
-        " 0.500 0.000 0.030  0.70  0"}},
-      {4, {0.4f, 0.1f, 0.002f, 0, 0.85f, 3, 5}, 1, 0, 4, "linear regression curve",
-       {"f(i)=a*t(i+p)**b*exp(-c*t(i+p))+k", "   a     b     c     k    p   ",
-        " 0.002 1.000 0.000  0.85  0"}},
-      {1, {1.5f, 0.02f, 0.0f, 0, 0.4f, 9, 1}, 1, 0, 1, "negative exponential curve",
-       {"f(i)=a*t(i+p)**b*exp(-c*t(i+p))+k", "   a     b     c     k    p   ",
-        " 1.500 1.000 0.020  0.40  0"}},
+       {"f(t)=c*t+k", "c=0.03   k=0.7"}},
+      // (7) of a line that went negative holds its code.
+      {4, {0.0f, 0.0f, 0.002f, 0, 0.85f, 0, 5}, 1, 0, 4, "linear regression curve",
+       {"f(t)=c*t+k", "c=0.002   k=0.85"}},
+      // (6) and (7) of a negative exponential hold the search iterations and
+      // the sum of the fitted values: neither is shown.
+      {1, {1.5f, 0.02f, 0.0f, 0, 0.4f, 20, 365.2f}, 1, 0, 1, "negative exponential curve",
+       {"f(t)=a*exp(-b*t)+k", "a=1.5   b=0.02   k=0.4"}},
+      {3, {0.75f, 0.0125f, 0.0f, 0, -0.1f, 0, 0}, 1, 0, 3, "negative exponential curve",
+       {"f(t)=a*exp(-b*t)+k", "a=0.75   b=0.0125   k=-0.1"}},
+      {6, {0, 0, 0, 0, 1.234567f, 0, 0}, 1, 0, 6, "horizontal mean curve", {"f(t)=k", "k=1.235"}},
+      // The drawn curve (1.0 everywhere) is the one that decays: c < 0.
       {7, {2.0f, 0.5f, 0.1f, 0, 0.3f, 12.6f, 7}, 1, 0, 7, "hugershoff curve",
-       {"f(i)=a*t(i+p)**b*exp(-c*t(i+p))+k", "   a     b     c     k    p   ",
-        " 2.000 0.500 0.100  0.30  12"}},
-      {7, {2.0f, 0.5f, 0.1f, 0, 0.3f, 3.9f, 7}, 1, 0, 7, "hugershoff curve",
-       {"f(i)=a*t(i+p)**b*exp(-c*t(i+p))+k", "   a     b     c     k    p   ",
-        " 2.000 0.500 0.100  0.30  3"}},
+       {"f(t)=a*(t+p)**b*exp(c*(t+p))+k", "a=2   b=0.5   c=-0.1   k=0.3   p=12.6"}},
+      {8, {0.002f, 1.0f, 0.04f, 0, 0.9f, 3.9f, 8}, 1, 0, 8, "general exponential curve",
+       {"f(t)=a*(t+p)*exp(c*(t+p))+k", "a=0.002   c=-0.04   k=0.9   p=3.9"}},
       {-20, {0, 0, 0, 0, 0, 0, -20}, 1, 0, -20, "cubic smoothing spline",
        {"  20 yr. low-pass filter "}},
       {32, {0, 0, 0, 0, 0, 0, 32}, 1, 0, 32, "cubic smoothing spline", {"  32 yr. low-pass filter "}},
@@ -356,8 +376,7 @@ TEST(Crnplt1, CurveDescriptions) {
       {-6, {0, 0, 0, 0, 0, 0, 0}, 0, 64, -6, "age dependent spline", {std::string(25, ' ')}},
       {-2, {0, 0, 0, 0, 0, 0, 0}, 1, 0, -2, "rcs growth curve", {std::string(25, ' ')}},
       {-1, {0, 0, 0, 0, 0, 0, 11}, 1, 0, -1, "", {"  11                     "}},
-      // A window of 1 to 3 with no rate is a straight line: p(7) shows 4.
-      {-1, {0, 0, 0, 0, 0, 0, 1}, 1, 0, -1, "", {"   4                     "}},
+      {-1, {0, 0, 0, 0, 0, 0, 1}, 1, 0, -1, "", {"   1                     "}},
       {0, {0, 0, 0, 0, 0, 0, 0}, 1, 0, 0, "", {}},
   };
   for (const auto& c : cases) {
@@ -380,6 +399,92 @@ TEST(Crnplt1, CurveDescriptions) {
     EXPECT_EQ(texts, want);
   }
   icommands.clear();
+}
+
+// Every series of co021 fitted by the negative exponential (2), a line (4),
+// the Hugershoff (7) and the general exponential (8) curve: the equation
+// and parameters the page shows, evaluated here from the families'
+// definitions, give back the curve it draws. (co021 series 641114 by code 2
+// was described as a rising curve while the drawn one decays.)
+TEST(Crnplt1, CurveDescriptionGivesTheDrawnCurve) {
+  TOBRIK_NEED_RWL(rwl);
+  struct Series {
+    std::string name;
+    std::vector<float> v;
+  };
+  std::vector<Series> store;
+  ASSERT_TRUE(channels().open(logunits.ludata, rwl + "/co021.rwl", OpenStatus::old));
+  {
+    std::vector<float> v(maxlen);
+    std::array<std::string, 3> hdr;
+    std::string title(85, ' ');
+    for (int pos = 0;;) {
+      std::string name(8, ' ');
+      int first = 0, n = 0;
+      trrw(name, first, n, v.data(), nullptr, pos, logunits.ludata, 0, "mr", title, "   ", maxlen, hdr);
+      if (n == -999) break;
+      store.push_back({name, std::vector<float>(v.begin(), v.begin() + n)});
+    }
+  }
+  channels().close(logunits.ludata, true);
+  ASSERT_GT(store.size(), 20u);
+
+  const std::map<int, std::string> formula = {
+      {1, "f(t)=a*exp(-b*t)+k"}, {2, "f(t)=a*exp(-b*t)+k"}, {4, "f(t)=c*t+k"}, {5, "f(t)=c*t+k"},
+      {6, "f(t)=k"}, {7, "f(t)=a*(t+p)**b*exp(c*(t+p))+k"}, {8, "f(t)=a*(t+p)*exp(c*(t+p))+k"}};
+  int rising = 0, falling = 0, checked = 0;
+  for (int code : {2, 4, 7, 8}) {
+    for (const Series& sr : store) {
+      SCOPED_TRACE(testing::Message() << "code " << code << " series " << sr.name);
+      const int n0 = static_cast<int>(sr.v.size());
+      std::vector<float> y = sr.v, crv(maxlen), w1(maxlen), w2(maxlen);
+      std::vector<float> coef(7);
+      int n = n0, option = code, param = 0;
+      detrend1(y.data(), crv.data(), w1.data(), w2.data(), n, n, coef.data(), option, maxlen, maxser, param, code);
+      Args g;
+      g.pkind = 1;
+      g.n = n;
+      g.a[0] = y;
+      g.a[1].assign(crv.begin(), crv.begin() + n);
+      g.a[5] = {-999.0f};
+      g.coef = coef;
+      g.method = option;
+      Drawn d;
+      draw(g, d);
+      const auto up = d.panel(0);
+      const auto lines = Drawn::only(up, "plline");
+      const auto texts = Drawn::only(up, "plmtex");
+      ASSERT_EQ(lines.size(), 2u);
+      ASSERT_EQ(texts.size(), 3u);  // name, equation, parameters
+      ASSERT_TRUE(formula.count(g.method));
+      EXPECT_EQ(texts[1].text[1], formula.at(g.method));
+      std::map<std::string, double> par;
+      std::istringstream in(texts[2].text[1]);
+      for (std::string item; in >> item;)
+        par[item.substr(0, item.find('='))] = std::stod(item.substr(item.find('=') + 1));
+      const std::vector<double>& drawn = lines[1].y;
+      double top = 0;
+      for (double v : drawn) top = std::max(top, std::fabs(v));
+      for (int t = 1; t <= n; ++t) {
+        double f = par["k"];
+        const double u = t + par["p"];
+        switch (g.method) {
+          case 1: case 2: f += par["a"] * std::exp(-par["b"] * t); break;
+          case 4: case 5: f += par["c"] * t; break;
+          case 7: f += par["a"] * std::pow(u, par["b"]) * std::exp(par["c"] * u); break;
+          case 8: f += par["a"] * u * std::exp(par["c"] * u); break;
+          default: break;
+        }
+        // Four significant digits a parameter: within 1 % of the curve's size.
+        ASSERT_NEAR(f, drawn[t - 1], 0.01 * top) << "t = " << t << ", " << texts[2].text[1];
+      }
+      if (g.method == 7 || g.method == 8) (par["c"] > 0 ? rising : falling)++;
+      ++checked;
+    }
+  }
+  EXPECT_GT(rising, 0);  // both signs of the rate c were met
+  EXPECT_GT(falling, 0);
+  EXPECT_EQ(checked, 4 * static_cast<int>(store.size()));
 }
 
 TEST(Crnplt1, CurvePageFirstFitAndIndices) {

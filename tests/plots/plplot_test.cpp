@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -39,6 +40,60 @@ TEST(RealLibrary, SavedPageIsPostScriptWithItsTitle) {
   EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
   EXPECT_NE(ps.find("siteA.txt raw chronology"), std::string::npos);
   EXPECT_NE(ps.find("(samples \\(z2\\)) show"), std::string::npos);  // PostScript escapes parentheses
+  // The page is drawn turned onto a portrait sheet (a bounding box taller
+  // than wide); the orientation comment among the header comments tells
+  // viewers to turn it upright.
+  const std::size_t header_end = ps.find("%%EndComments");
+  ASSERT_NE(header_end, std::string::npos);
+  const std::size_t orient = ps.find("\n%%Orientation: Landscape\n");
+  EXPECT_LT(orient, header_end);
+  int llx = 0, lly = 0, urx = 0, ury = 0;
+  ASSERT_EQ(std::sscanf(ps.c_str() + ps.find("%%BoundingBox:"), "%%%%BoundingBox: %d %d %d %d", &llx, &lly, &urx, &ury), 4);
+  EXPECT_GT(ury - lly, urx - llx);
+  EXPECT_EQ(ps.find("%%Orientation:", orient + 2), std::string::npos);  // once
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "chron.ps");  // no file left beside it
+}
+
+// Marking a saved page: once, only a PostScript page, the rest byte for
+// byte as it was.
+TEST(RealLibrary, LandscapeMarkLeavesThePageWhole) {
+  test::TempDir dir;
+  const std::string body = "%%Page: 1 1\nbop\n0 0 M 10 10 D S\n%%EOF\n";
+  test::write_file("a.ps", "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 40 21 592 718\n%%Title: x\n%%EndComments\n" + body);
+  EXPECT_TRUE(mark_landscape("a.ps"));
+  EXPECT_TRUE(mark_landscape("a.ps"));
+  EXPECT_EQ(test::read_file("a.ps"), "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 40 21 592 718\n%%Orientation: Landscape\n"
+                                     "%%Title: x\n%%EndComments\n" + body);
+  test::write_file("b.txt", "not a page\n%%EndComments\n");
+  EXPECT_FALSE(mark_landscape("b.txt"));
+  EXPECT_EQ(test::read_file("b.txt"), "not a page\n%%EndComments\n");
+  EXPECT_FALSE(mark_landscape("missing.ps"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+// A display that cannot be opened: the library gives up inside the drawing
+// process, and this process carries on with one "***" line and the null
+// device.
+TEST(RealLibrary, DeadDisplayDoesNotEndTheRun) {
+  test::TempDir dir;
+  const char* kept = std::getenv("DISPLAY");
+  const std::string before = kept ? kept : "";
+  setenv("DISPLAY", ":65123", 1);  // no server listens there
+  set_screen_device("xwin", false);
+  std::string screen;
+  chronology_page("c\n", &screen);
+  std::string again;
+  chronology_page("c\n", &again);
+  if (kept) setenv("DISPLAY", before.c_str(), 1);
+  else unsetenv("DISPLAY");
+  EXPECT_NE(screen.find("\n *** plotting library error: Can't open display; no pages on the screen from here on\n"
+                        "\n note: no display is available"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("plot window"), std::string::npos);  // no window, so no word of one
+  EXPECT_EQ(again.find(" *** "), std::string::npos);
+  EXPECT_EQ(screen_device(), "null");
+  set_screen_device("null", false);
 }
 
 TEST(RealLibrary, NullDevicePagesComplete) {

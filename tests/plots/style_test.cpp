@@ -315,6 +315,41 @@ TEST_F(PageCycle, StandInScreenNotedOncePerRun) {
   set_screen_device("null", false);
 }
 
+// A device that cannot be opened: a failed screen pass prints one "***"
+// line and gives way to the null device with its note, and the cycle goes
+// on; a failed save keeps the screen.
+TEST_F(PageCycle, FailedPassesGoOn) {
+  set_screen_device("xwin", false);
+  rec.fail_device = "xwin";
+  rec.fail_text = "Can't open display";
+  std::string first, second;
+  EXPECT_EQ(run("0\nc\n", &first), MenuExit::cont);
+  EXPECT_EQ(run("c\n", &second), MenuExit::cont);
+  const std::string failed =
+      "\n *** plotting library error: Can't open display; no pages on the screen from here on\n"
+      "\n note: no display is available, so plot pages cannot be shown here;\n"
+      "       answer s in the plot options menu to save a page as PostScript.\n";
+  EXPECT_EQ(first, failed + box_text + box_text);  // the redraw went to the null device
+  EXPECT_EQ(second, box_text);
+  EXPECT_EQ(screen_device(), "null");
+  std::vector<std::string> devs;
+  for (const auto* c : rec.named("plsdev")) devs.push_back(c->text[0]);
+  EXPECT_EQ(devs, (std::vector<std::string>{"xwin", "null", "null"}));
+  EXPECT_EQ(passes(), 2);
+
+  test::TempDir dir;
+  rec.fail_device = "psc";
+  rec.fail_text = "Error opening plot data storage file.";
+  std::string saved;
+  run("s\np.ps\nc\n", &saved);
+  EXPECT_NE(saved.find("Enter graphics output file name: \n *** plotting library error: Error opening plot data "
+                       "storage file.; the page is not saved\n" + box_text),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(screen_device(), "null");
+  set_screen_device("null", false);
+}
+
 TEST(XRange, RoundsToTens) {
   struct Case { float first, start, last, end; } cases[] = {
       {1652, 1650, 1990, 2000}, {1650, 1650, 1995, 2000}, {-136, -140, -131, -120}, {0, 0, 0, 10},

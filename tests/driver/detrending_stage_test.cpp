@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include "blocks.h"
 #include "driver/run.h"
@@ -188,6 +189,49 @@ TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(crv[i].substr(79, 6), " crv1 ");
   EXPECT_TRUE(std::filesystem::exists("nc004.rwl_ind1.txt"));
   EXPECT_EQ(read_file("nc004.rwl_out.txt").find("nan"), std::string::npos);
+}
+
+// The spread-versus-level tests (corr1, corr2, power) of one series' row in
+// the transformed-series table of the report.
+std::vector<std::string> spread_tests(const std::string& report, const std::string& ident) {
+  const auto lines = read_lines(report);
+  auto from = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("statistics of transformed") != l.npos; });
+  for (auto it = from; it != lines.end(); ++it) {
+    if (it->find("summary of transformed") != it->npos) break;
+    if (it->size() > 16 && it->substr(8, 8) == fixlen(ident, 8)) {
+      std::istringstream in(*it);
+      std::vector<std::string> f;
+      for (std::string w; in >> w;) f.push_back(w);
+      return {f.end() - 3, f.end()};
+    }
+  }
+  return {};
+}
+
+// CAM011 of ca533 has zero rings, which the logarithm (option 3 = 1) makes
+// missing, so the data set is infilled. CAM041 has none: its measured values
+// must reach the transformation untouched, and its spread-versus-level tests
+// are those of CAM041 read alone.
+TEST(TransformationStage, InfillingLeavesTheMeasuredSeriesAlone) {
+  TOBRIK_NEED_RWL(dir);
+  const std::string src = dir + "/ca533.rwl";
+  if (!std::filesystem::exists(src)) GTEST_SKIP() << "ca533.rwl absent";
+  TempDir d;
+  std::string two, one;
+  for (const auto& l : read_lines(src)) {
+    if (l.rfind("CAM011", 0) == 0 || l.rfind("CAM041", 0) == 0) two += l + "\n";
+    if (l.rfind("CAM041", 0) == 0) one += l + "\n";
+  }
+  write_file("two.rwl", two);
+  write_file("one.rwl", one);
+  const std::vector<std::string> alone = {"0.181", "-0.257", "0.561"};
+  for (const std::string f : {"two.rwl", "one.rwl"}) {
+    write_file("list.txt", f + "\n");
+    run_list(f, [] { icommands(3, 1) = 1; });
+    EXPECT_EQ(last_screen.find("fill in missing data gaps now") != std::string::npos, f == "two.rwl");
+    EXPECT_EQ(spread_tests(f + "_out.txt", "CAM041"), alone) << f;
+  }
 }
 
 }  // namespace

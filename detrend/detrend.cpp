@@ -100,7 +100,7 @@ void swap_store_and_curves(int nc, int nyears) {
   for (int i = 1; i <= nc; ++i) std::swap_ranges(tsi1.column(i), tsi1.column(i) + nyears, pass_curves.column(i));
 }
 
-// Workers of the fits of a pass (0: one per hardware thread).
+// Workers of the fits of a pass (0: one per CPU the process may use).
 int pass_workers = 0;
 
 // A cell that a fit has not written holds this NaN (a payload that no

@@ -11,6 +11,7 @@
 #include "platform/fields.h"
 #include "platform/parallel.h"
 #include "plots/plt6.h"
+#include "series/filehelp.h"
 #include "series/text.h"
 
 namespace tobrik {
@@ -83,9 +84,7 @@ void ftfreq(float* x, int n, int m, float dt, float& ave, float* c, float* f, fl
 }
 
 std::string spectra_file_name(const std::string& fname) {
-  std::string b = trimmed(fname);
-  if (b.size() >= 4 && b.compare(b.size() - 4, 4, ".txt") == 0) b.resize(b.size() - 4);
-  b += "_spectra.txt";
+  std::string b = base_name(fname) + "_spectra.txt";
   std::erase(b, ' ');
   return b;
 }

@@ -41,7 +41,7 @@ extern ComperMatrices cpmats;
 // 8 and 9 through the components. A series constant over the period takes
 // no part (its cpa becomes 0) and a "***" line names it. A period shorter
 // than 3 years is refused with a "***" line. `workers` threads share the
-// correlations and the eigen solution (0: every hardware thread).
+// correlations and the eigen solution (0: one per CPU the process may use).
 ComperOut comper(SeriesStore& ts, SeriesStats& st, int cpkind, int unit, int workers = 0,
                  const PcaLimits& lim = {});
 

@@ -28,8 +28,8 @@ constexpr int htdql_max_iter = 30;
 // iterations: then the console line
 //   "0>>sbr htdql: eigenvector computation terminated after 30 iterations"
 // is written, n is set to 0 and d, e, z hold partial results.
-// `workers` threads apply the QL rotations to row blocks of z (0: every
-// hardware thread); the result does not depend on their number.
+// `workers` threads apply the QL rotations to row blocks of z (0: one per
+// CPU the process may use); the result does not depend on their number.
 int htdql(int& n, int ld, float* d, float* e, float* z, int max_iter = htdql_max_iter,
           int workers = 0);
 

@@ -14,6 +14,7 @@
 #include "plots/bsplt.h"
 #include "plots/loads1.h"
 #include "plots/scores1.h"
+#include "series/filehelp.h"
 #include "series/text.h"
 
 namespace tobrik {
@@ -53,12 +54,6 @@ std::string kind_text(int cpkind, int i) {
       {"detrended indices", "Detrended indices"},
       {"residual indices", "Residual indices"}};
   return cpkind >= 1 && cpkind <= 4 ? texts[cpkind - 1][i] : "";
-}
-
-std::string base_of(std::string_view fname) {
-  std::string b = trimmed(fname);
-  if (b.size() >= 4 && b.compare(b.size() - 4, 4, ".txt") == 0) b.resize(b.size() - 4);
-  return b;
 }
 
 // Columns of a table of values with 3 decimals: column j is base_j wide
@@ -218,7 +213,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
 
   // 1-2. The copy of the data and the file base.
   for (int i = 0; i < m; ++i) std::copy_n(x + static_cast<long>(i) * ldx, nyears, ps.xs + static_cast<long>(i) * ldx);
-  const std::string base = base_of(fname);
+  const std::string base = base_name(fname);
   const std::string suf = std::string(cp_suffix(cpkind)) + ".txt";
 
   // 3. Eigen solution and signs.

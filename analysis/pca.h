@@ -39,8 +39,8 @@ enum class PcaStatus {
 // suffix raw, trn, det or res, on channel lufile. pcmode 2 or 3 draws the
 // broken-stick page, runs the cutoff menu on the console and draws the
 // loadings and scores pages; a page's n answer lowers it. When the solver
-// fails, m is set to 0. `workers` threads share the heavy loops (0: every
-// hardware thread).
+// fails, m is set to 0. `workers` threads share the heavy loops (0: one per
+// CPU the process may use).
 PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::string_view fname,
               std::span<const std::string> ident, int& m, std::array<int, 2> years, float* r,
               int& pcmode, int cpkind, int ld, int ldx, int maxev, int lu, int workers = 0,

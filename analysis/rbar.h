@@ -88,7 +88,7 @@ struct RbarSums {
 // A pair in which a series holds one value throughout the span has no r and
 // counts in left_out only. The missing code is not tested inside a span.
 // Rows of x count from the data set's first year itab(nc+1, ify).
-// `workers` threads share the pairs (0: every hardware thread); the result
+// `workers` threads share the pairs (0: one per CPU the process may use); the result
 // does not depend on their number.
 RbarSums rbsums(const SeriesStore& ts, int workers = 0);
 

@@ -64,7 +64,7 @@ RrWindow rrbar(const SeriesStore& ts, int wfirst, int L);
 // (undef_runr when that denominator is 0 within the rounding of its terms,
 // see ratio_or in analysis/rbar.h). Writes its console lines and its
 // report table on logunits.luout; fills rrseg rows 1..rrseg.nwin.
-// `workers` threads share the windows (0: every hardware thread); the result
+// `workers` threads share the windows (0: one per CPU the process may use); the result
 // does not depend on their number.
 void runr(const SeriesStore& ts, int nyears, RrSeg& rrseg, int workers = 0);
 

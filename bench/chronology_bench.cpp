@@ -35,7 +35,7 @@ void fill_store(int nc, int years) {
 void BM_BiweightChronologyWithLimits(benchmark::State& state) {
   const int nc = static_cast<int>(state.range(0));
   const int years = static_cast<int>(state.range(1));
-  const int workers = static_cast<int>(state.range(2));  // 0: every hardware thread
+  const int workers = static_cast<int>(state.range(2));  // 0: one per CPU the process may use
   fill_store(nc, years);
   icommands.clear();
   icommands(12, 1) = 2;

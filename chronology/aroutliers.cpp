@@ -4,11 +4,11 @@
 
 #include "blocks.h"
 #include "chronology/arfilter.h"
-#include "driver/setup.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "plots/crnplt1.h"
+#include "series/filehelp.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/text.h"

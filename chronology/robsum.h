@@ -27,7 +27,7 @@ namespace tobrik {
 // bar scale of the year table, rbar the weighting of the rbar-weighted
 // stabilization, kind the texts ('n' raw, 's' standard, 'r' residual, 'b'
 // age-aligned). The seeds of the bootstrap generator are reset at entry.
-// The bootstrap years run on `workers` threads (0: every hardware thread);
+// The bootstrap years run on `workers` threads (0: one per CPU the process may use);
 // no result depends on that number.
 // Writes its heading and progress to the console, its tables to luout and,
 // for the biweight mean, the weights file and page.

@@ -10,6 +10,7 @@
 #include "platform/channels.h"
 #include "platform/fields.h"
 #include "plots/crnplt7.h"
+#include "series/filehelp.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/text.h"
@@ -31,13 +32,6 @@ struct WeightsState {
 WeightsState& state() {
   static WeightsState s;
   return s;
-}
-
-// The data file name up to its last non-blank character, less a final ".txt".
-std::string base_name() {
-  std::string b = trimmed(commands.fname);
-  if (b.size() >= 4 && b.compare(b.size() - 4, 4, ".txt") == 0) b.resize(b.size() - 4);
-  return b;
 }
 
 struct KindTexts {
@@ -116,7 +110,7 @@ void weights_finish(char kind, int n, int first, int maxn) {
   const int save_format = icommands(18, 1);
   if (save_format > 0) {
     auto& ch = channels();
-    if (ch.open(logunits.lufile, base_name() + kt.suffix, OpenStatus::fresh)) {
+    if (ch.open(logunits.lufile, base_name(commands.fname) + kt.suffix, OpenStatus::fresh)) {
       if (save_format <= 3) {
         for (auto& h : commands.hdrline) {
           h = fixlen(h, 85);

@@ -19,6 +19,7 @@
 #include "platform/parallel.h"
 #include "plots/crnplt3.h"
 #include "series/correlation.h"
+#include "series/filehelp.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/text.h"
@@ -100,7 +101,7 @@ void swap_store_and_curves(int nc, int nyears) {
   for (int i = 1; i <= nc; ++i) std::swap_ranges(tsi1.column(i), tsi1.column(i) + nyears, pass_curves.column(i));
 }
 
-// Workers of the fits of a pass (0: one per hardware thread).
+// Workers of the fits of a pass (0: one per CPU the process may use).
 int pass_workers = 0;
 
 // A cell that a fit has not written holds this NaN (a payload that no
@@ -397,10 +398,7 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
       swap_store_and_curves(nc, years_now);
     }
     if (o18 > 0) {
-      const std::string name = trimmed(commands.fname);
-      std::string base = name;
-      if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".txt") == 0) base.resize(base.size() - 4);
-      const std::string file = base + (pass == 1 ? "_crv1.txt" : "_crv2.txt");
+      const std::string file = base_name(commands.fname) + (pass == 1 ? "_crv1.txt" : "_crv2.txt");
       if (!channels().open(logunits.lufile, file, OpenStatus::fresh)) {
         con().blank_line();
         con().put(" *** curve file cannot be created: " + file);

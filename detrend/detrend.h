@@ -33,8 +33,8 @@ void detrend(float* crv, float* copy, float* smooth, float* work, float* first_f
              SeriesStats& st);
 
 // The number of threads on which a pass without the interactive dialogue
-// and curve pages fits its series (0, the start value: one per hardware
-// thread; 1: every series in turn in the pass's loop). Reports, files and
+// and curve pages fits its series (0, the start value: one per CPU the
+// process may use; 1: every series in turn in the pass's loop). Reports, files and
 // console are the same for every number.
 void set_pass_workers(int workers);
 

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "plots/crnplt1.h"
+#include "series/filehelp.h"
 #include "series/moments.h"
 #include "series/save.h"
 #include "series/spline.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int band_min_depth = 5;  // rows with more series than this get splined limits
 constexpr int band_page = 9;
 constexpr int series_page = 1;
-constexpr int site_chars = 6;      // characters of the file name in the site name
 
 // Blanks columns 83-85 of a header line (kept so in hdrline).
 void blank_tag(std::string& h) {
@@ -61,11 +61,7 @@ SaveScratch& save_scratch() {
 
 }  // namespace
 
-std::string rcs_raw_name(const std::string& fname) {
-  std::string b = trimmed(fname);
-  if (b.size() >= 4 && b.compare(b.size() - 4, 4, ".txt") == 0) b.resize(b.size() - 4);
-  return b + "_rcs_raw.txt";
-}
+std::string rcs_raw_name(const std::string& fname) { return base_name(fname) + "_rcs_raw.txt"; }
 
 std::string rcs_band_name(const std::string& fname) { return trimmed(fname) + "_rcs_95%cl.txt"; }
 
@@ -139,7 +135,7 @@ void rcs_records(const float* mean, const float* err, int* depth, int L) {
       blank_tag(h);
       for (int unit : {u.lucrns, u.luerrs, crn_rcs, err_rcs}) channels().write(unit, h);
     }
-  std::string site = fixlen(trimmed(commands.fname).substr(0, site_chars), 8);
+  std::string site = fixlen(site_name(trimmed(commands.fname)), 8);
   static std::vector<float> vals(maxlen);
   std::string scratch(85, ' ');
   auto put = [&](const float* v, const char* tag, int unit) {

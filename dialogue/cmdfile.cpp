@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
+#include "series/filehelp.h"
 #include "series/text.h"
 
 namespace tobrik {
@@ -165,11 +166,7 @@ void fix_width(int method, int& w) {
 
 }  // namespace
 
-std::string logname(std::string_view name) {
-  std::string base = trimmed(name);
-  if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".txt") == 0) base.resize(base.size() - 4);
-  return base + "_log.txt";
-}
+std::string logname(std::string_view name) { return base_name(name) + "_log.txt"; }
 
 std::string command_line(int line, const OptionTable& options, const std::string& mask) {
   std::string s;

@@ -42,13 +42,23 @@ std::string detail_record(int num, const DetailRecord& r) {
   return l;
 }
 
+DetailRecord default_record(int k) {
+  DetailRecord r;
+  r.col[itn - 1] = icommands(3, 1);
+  r.col[ips - 1] = icommands(11, 1);
+  r.col[icu - 1] = 1;
+  r.col[ics - 1] = 1;
+  r.col[cpa - 1] = k;
+  return r;
+}
+
 std::vector<DetailRecord> detail_records(const ReadPositions& positions,
-                                         const std::vector<DetailRecord>& read, bool first_diff) {
+                                         const std::vector<DetailRecord>& read, int first_diff_passes) {
   auto from_store = [&](int k) {
     DetailRecord r;
     r.ident = fixlen(tsi1.ident(k), 8);
     for (int c = 1; c <= 10; ++c) r.col[c - 1] = tsi1.itab(k, c);
-    if (first_diff) r.col[ify - 1] -= 1;
+    r.col[ify - 1] -= first_diff_passes;
     return r;
   };
   std::vector<DetailRecord> out;
@@ -62,14 +72,7 @@ std::vector<DetailRecord> detail_records(const ReadPositions& positions,
       out.push_back(from_store(s.kept_as));
       continue;
     }
-    DetailRecord r;
-    if (p <= static_cast<int>(read.size())) {
-      r = read[p - 1];
-    } else {
-      r.col[itn - 1] = icommands(3, 1);
-      r.col[ics - 1] = 1;
-      r.col[cpa - 1] = p;
-    }
+    DetailRecord r = p <= static_cast<int>(read.size()) ? read[p - 1] : default_record(p);
     r.ident = fixlen(s.name, 8);
     r.col[ify - 1] = s.first;
     r.col[ily - 1] = s.last;

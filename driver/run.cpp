@@ -62,7 +62,7 @@ void data_file_loop() {
       continue;
     }
     const std::vector<DetailRecord> records =
-        detail_records(read_positions, filestate.detail_read, filestate.opt.o4_1 == -1);
+        detail_records(read_positions, filestate.detail_read, filestate.first_diff_passes);
     write_detail(output_name(filestate.base, "_detail.txt"), records);
     ++runstate.finished;
   }

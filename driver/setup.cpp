@@ -26,12 +26,6 @@ const std::vector<const char*> output_suffixes = {
     "_raw_wgts.txt",  "_ind_wgts.txt",  "_res_wgts.txt",  "_rcs_wgts.txt",  "_no_outliers.txt",
     "_spectra.txt"};
 
-std::string base_name(const std::string& fname) {
-  std::string b = trimmed(fname);
-  if (b.size() >= 4 && b.compare(b.size() - 4, 4, ".txt") == 0) b.resize(b.size() - 4);
-  return b;
-}
-
 std::string output_name(const std::string& base, const char* suffix) { return base + suffix; }
 
 std::string name60(const std::string& name) { return name.size() < 60 ? fixlen(name, 60) : name; }
@@ -83,14 +77,13 @@ bool create(int unit, const std::string& name) {
   return false;
 }
 
+// Without a detail record a series takes its transformation and AR order
+// from options 3 and 11, as the option table states.
 void per_series_defaults() {
   for (int k = 1; k <= maxser; ++k) {
-    for (int c = 1; c <= 10; ++c) tsi1.itab(k, c) = 0;
+    const DetailRecord r = default_record(k);
+    for (int c = 1; c <= 10; ++c) tsi1.itab(k, c) = r.col[c - 1];
     filestate.pith[k - 1] = 0;
-    tsi1.itab(k, itn) = icommands(3, 1);
-    tsi1.itab(k, icu) = 1;
-    tsi1.itab(k, ics) = 1;
-    tsi1.itab(k, cpa) = k;
     tsi1.ident(k) = std::string(8, ' ');
   }
 }

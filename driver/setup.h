@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace tobrik {
+#include "series/filehelp.h"
 
-// The data file name up to its last non-blank character, less a final
-// lower-case ".txt".
-std::string base_name(const std::string& fname);
+namespace tobrik {
 
 // Every suffix that the passes of a data file append to its base name.
 extern const std::vector<const char*> output_suffixes;

@@ -27,6 +27,7 @@
 #include "plots/crnplt3.h"
 #include "series/autocorr.h"
 #include "series/correlation.h"
+#include "series/filehelp.h"
 #include "series/fillin.h"
 #include "series/moments.h"
 #include "series/save.h"
@@ -50,7 +51,7 @@ void heading(const std::string& line) {
 
 bool blank6(const std::string& s) { return fixlen(s, 6) == "      "; }
 
-void set_site() { filestate.site.replace(0, 6, fixlen(filestate.base, 6)); }
+void set_site() { filestate.site.replace(0, 6, fixlen(site_name(filestate.base), 6)); }
 
 // Blanks the chronology label of the title ahead of an index file.
 void blank_title_label() {
@@ -659,6 +660,7 @@ namespace {
 // set follows, and so does the raw chronology's row.
 void first_differences_shift() {
   FileState& f = filestate;
+  f.first_diff_passes += 1;
   f.iyr1 += 1;
   f.nyears -= 1;
   tsi1.itab(tsi1.nc + 1, ify) = f.iyr1;

@@ -55,6 +55,7 @@ struct FileState {
   float maxmean = 0;
   int ngaps = 0;
   float rbarall = -99.9f;  // no rbar until the signal statistics set it
+  int first_diff_passes = 0;  // detrending passes by first differences: each moved every first year one later
   OptionCopies opt;
   std::vector<DetailRecord> detail_read;       // records of the detail file read
   std::array<int, maxser> pith = {};           // pith offsets for the regional curve

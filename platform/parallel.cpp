@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace tobrik {
 
@@ -15,11 +18,24 @@ namespace {
 thread_local bool in_workers = false;
 }  // namespace
 
-int worker_count(int requested) {
-  if (requested > 0) return requested;
+int allowed_cpus() {
+  // The affinity mask of the calling thread (taskset, a container's cpuset),
+  // in a set large enough for the machine.
+  for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    const int rc = sched_getaffinity(0, size, set);
+    const int count = rc == 0 ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    if (rc == 0) return count > 0 ? count : 1;
+    if (errno != EINVAL) break;  // EINVAL: the set is smaller than the kernel's
+  }
   const unsigned hw = std::thread::hardware_concurrency();
   return hw > 0 ? static_cast<int>(hw) : 1;
 }
+
+int worker_count(int requested) { return requested > 0 ? requested : allowed_cpus(); }
 
 void parallel_for(int n, int workers, const std::function<void(int, int)>& body) {
   if (n <= 0) return;

@@ -10,8 +10,13 @@
 
 namespace tobrik {
 
+// The number of CPUs this process may run on (its affinity mask, which
+// taskset and container CPU sets narrow), at least 1; the hardware's thread
+// count only when the mask cannot be read.
+int allowed_cpus();
+
 // The number of workers to use: `requested` when it is positive, otherwise
-// the number of hardware threads (at least 1).
+// allowed_cpus().
 int worker_count(int requested = 0);
 
 // Calls body(k, w) for k = 0 .. n-1 on up to `workers` threads (the calling

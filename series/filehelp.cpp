@@ -129,4 +129,17 @@ void header(std::string& text) {
   text.replace(0, std::min(h.size(), text.size()), h.substr(0, text.size()));
 }
 
+std::string base_name(std::string_view fname) {
+  std::string b = trimmed(fname);
+  if (b.size() >= 4 && b.compare(b.size() - 4, 4, ".txt") == 0) b.resize(b.size() - 4);
+  return b;
+}
+
+std::string site_name(std::string_view name) {
+  constexpr std::size_t site_chars = 6;
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  return std::string(name.substr(0, site_chars));
+}
+
 }  // namespace tobrik

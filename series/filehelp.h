@@ -1,8 +1,10 @@
 // Small console and text helpers around files: a pager over an open text
-// file, a file-name question that opens the file, and a tab-separated heading.
+// file, a file-name question that opens the file, a tab-separated heading,
+// and the names formed from a data file's name.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tobrik {
 
@@ -20,5 +22,15 @@ void openit(std::string& name, char status, int unit);
 // Fills text with the tab-separated heading of the chronology columns,
 // blank-padded to the text's length.
 void header(std::string& text);
+
+// The base name of a data file: its name up to the last non-blank
+// character, less a final lower-case ".txt". The per-file output names are
+// the base name and a suffix, so they sit in the data file's folder.
+std::string base_name(std::string_view fname);
+
+// The site of the chronology records: the first six characters of `name`
+// without its folder (what follows the last '/'), fewer when it is shorter,
+// so that the files of one folder keep their own site names.
+std::string site_name(std::string_view name);
 
 }  // namespace tobrik

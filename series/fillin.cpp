@@ -35,6 +35,7 @@ struct FillWork {
   std::vector<float> nx, ny;               // neighbour years and values of a long gap
   std::vector<int> nmask;
   std::vector<float> chron, spl, ratio, stab, sample, bwork, bwts;
+  std::vector<float> index;                // one series as indices of its growth curve
   std::vector<int> depth, ones;
 };
 
@@ -247,27 +248,28 @@ void fillin(int* mask, float* y, float* ys, float* w) {
     const std::vector<float>& G = fw.curves[i - 1];
     float mc, sc, adev, var, skew, curt, sens, ac1;
     moment1(fw.stab.data() + row0 - 1, fw.ones.data(), n, mc, adev, sc, var, skew, curt, sens, ac1);
+    // The index level and spread come from the measured years as indices;
+    // the measured values themselves are handed back untouched.
     float* xs = &tsi1.x(row0, i);
+    fw.index.resize(n);
     for (int j = 0; j < n; ++j) {
       mask[j] = 0;
+      fw.index[j] = missing;
       if (xs[j] == missing || G[j] == 0.0f) continue;
-      xs[j] /= G[j];
+      fw.index[j] = xs[j] / G[j];
       mask[j] = 1;
     }
     float mi, si;
-    moment1(xs, mask, n, mi, adev, si, var, skew, curt, sens, ac1);
+    moment1(fw.index.data(), mask, n, mi, adev, si, var, skew, curt, sens, ac1);
     if (mi == undef_moment) mi = 1.0f;  // no value to take an index level from
     const bool scaled = sc > 0.0f && si > 0.0f;
     fw.missing_years.clear();
     for (int j = 0; j < n; ++j) {
-      if (xs[j] == missing) {
-        fw.missing_years.push_back(a + j);
-        float idx = scaled ? (fw.stab[row0 - 1 + j] - mc) / sc * si + mi : mi;
-        if (idx < 0.0f) idx = 0.0f;
-        xs[j] = std::max(0.0f, idx * G[j]);
-      } else if (mask[j] > 0) {
-        xs[j] *= G[j];
-      }
+      if (xs[j] != missing) continue;
+      fw.missing_years.push_back(a + j);
+      float idx = scaled ? (fw.stab[row0 - 1 + j] - mc) / sc * si + mi : mi;
+      if (idx < 0.0f) idx = 0.0f;
+      xs[j] = std::max(0.0f, idx * G[j]);
     }
     if (!fw.missing_years.empty() && plot_switch == 1) {
       gap_page(xs, G.data(), n, a, name_of(i), pltchr, fw.missing_years, plot_switch);

@@ -26,7 +26,8 @@ namespace tobrik {
 //    the mean and standard deviation of C over the series' years and mi, si
 //    those of the series' indices (values / growth curve); the index is mi
 //    when a standard deviation is missing or 0, and 0 when negative. The
-//    index times the growth curve is stored (never below 0).
+//    index times the growth curve is stored (never below 0). Every value
+//    present before the call comes back bit for bit.
 //
 // mask, y, ys and w are work arrays of at least maxlen values. Option 12 is
 // set to 2 while the chronology is built and restored; option 2 column 2

@@ -147,8 +147,10 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
     pos.fate = SeriesFate::kept;
     pos.kept_as = k;
     s.ident(k) = fixlen(site, 8);
+    // Every column of the position's detail record goes with the series,
+    // its common-period group too, so a batch repeat writes the same record.
     if (batch)
-      for (int col = yfp; col <= ics; ++col) s.itab(k, col) = s.itab(p, col);
+      for (int col = yfp; col <= cpa; ++col) s.itab(k, col) = s.itab(p, col);
     s.itab(k, ify) = first;
     s.itab(k, ily) = first + n - 1;
 

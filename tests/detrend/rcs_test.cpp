@@ -208,16 +208,25 @@ TEST(Rcs, FileNamesTitleAndRecordOrder) {
   EXPECT_EQ(band[1].substr(0, 12), "     1     1");
 }
 
+// The site name of the records: the first six characters of the file name
+// without its folder.
 TEST(Rcs, CrOutputHasNoHeaderLinesAndSiteNameIsShort) {
-  RcsRun r;
-  commands.outfmt = "cr";
-  commands.fname = fixlen("ab.txt", 60);
-  constructed_set(r);
-  r.run();
-  ASSERT_FALSE(r.stopped);
-  const auto lines = test::read_lines("crns_rcs.txt");
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].substr(0, 6), "ab.txt");  // the CRU header record of the set
+  const struct {
+    const char* fname;
+    const char* site;
+  } cases[] = {{"ab.txt", "ab.txt  "}, {"sub/ab.txt", "ab.txt  "}, {"sub/abcdefgh.rwl", "abcdef  "}};
+  for (const auto& c : cases) {
+    RcsRun r;
+    std::filesystem::create_directory("sub");
+    commands.outfmt = "cr";
+    commands.fname = fixlen(c.fname, 60);
+    constructed_set(r);
+    r.run();
+    ASSERT_FALSE(r.stopped) << c.fname;
+    const auto lines = test::read_lines("crns_rcs.txt");
+    ASSERT_FALSE(lines.empty()) << c.fname;
+    EXPECT_EQ(lines[0].substr(0, 8), c.site) << c.fname;  // the CRU header record of the set
+  }
   EXPECT_EQ(rcs_raw_name(fixlen("ab.txt", 60)), "ab_rcs_raw.txt");
   EXPECT_EQ(rcs_band_name(fixlen("ab.txt", 60)), "ab.txt_rcs_95%cl.txt");
   EXPECT_EQ(rcs_band_heading(50).substr(36, 8), "   50spl");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include "blocks.h"
 #include "driver/run.h"
@@ -121,18 +122,26 @@ TEST(DetrendingStage, CurveSavesAndPageLeaveEveryNumberAlone) {
   }
 }
 
+// Each pass by first differences moves the data set one year later; the
+// detail file still states the years of the data file.
 TEST(DetrendingStage, PassWordAndFirstDifferencesSpan) {
   TempDir d;
   write_file("syn.rwl", synthetic_rwl());
   write_file("list.txt", "syn.rwl\n");
   const struct {
     int o4, o5, ipass, first_year;
-  } cases[] = {{0, 0, 0, 1901}, {6, 0, 2, 1901}, {6, 20, 3, 1901}, {-1, 0, 2, 1902}, {6, -1, 3, 1902}};
+  } cases[] = {{0, 0, 0, 1901},  {6, 0, 2, 1901},  {6, 20, 3, 1901},
+               {-1, 0, 2, 1902}, {6, -1, 3, 1902}, {-1, -1, 3, 1903}};
   for (const auto& c : cases) {
+    std::filesystem::remove("syn.rwl_detail.txt");
     run_list("syn.rwl", [&] {
       icommands(4, 1) = c.o4;
       icommands(5, 1) = c.o5;
     });
+    const auto detail = read_lines("syn.rwl_detail.txt");
+    ASSERT_EQ(detail.size(), 11u) << c.o4 << " " << c.o5;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(detail[8 + k].substr(14, 6), fi(k < 2 ? 1901 : 1931, 6)) << c.o4 << " " << c.o5 << " " << k;
     EXPECT_EQ(icommands.ipass, c.ipass) << c.o4 << " " << c.o5;
     const auto tabs = read_lines("syn.rwl_tabs.txt");
     ASSERT_GE(tabs.size(), 2u) << last_screen;
@@ -196,6 +205,79 @@ TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(crv[i].substr(79, 6), " crv1 ");
   EXPECT_TRUE(std::filesystem::exists("nc004.rwl_ind1.txt"));
   EXPECT_EQ(read_file("nc004.rwl_out.txt").find("nan"), std::string::npos);
+}
+
+// Option 11 = -1 (each series' AR order by minimum AIC) in a batch run
+// without a detail file runs what an interactive run with the same options
+// runs, and the detail file records -1 for every series.
+TEST(ArOrders, BatchRunWithoutDetailFileTakesOption11) {
+  TOBRIK_NEED_RWL(dir);
+  const std::string src = dir + "/nc004.rwl";
+  if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
+  TempDir d;
+  std::filesystem::copy_file(src, "nc004.rwl");
+  write_file("list.txt", "nc004.rwl\n");
+  std::string tabs[2];
+  for (bool interactive : {false, true}) {
+    std::filesystem::remove("nc004.rwl_detail.txt");
+    run_list(
+        "nc004.rwl",
+        [] {
+          icommands(4, 1) = 4;
+          icommands(9, 1) = 1;
+          icommands(11, 1) = -1;
+        },
+        interactive);
+    tabs[interactive] = read_file("nc004.rwl_tabs.txt");
+    const auto detail = read_lines("nc004.rwl_detail.txt");
+    ASSERT_GT(detail.size(), 8u);
+    for (std::size_t k = 8; k < detail.size(); ++k) EXPECT_EQ(detail[k].substr(44, 6), "    -1") << detail[k];
+  }
+  ASSERT_FALSE(tabs[0].empty());
+  EXPECT_EQ(tabs[0], tabs[1]);
+}
+
+// The spread-versus-level tests (corr1, corr2, power) of one series' row in
+// the transformed-series table of the report.
+std::vector<std::string> spread_tests(const std::string& report, const std::string& ident) {
+  const auto lines = read_lines(report);
+  auto from = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("statistics of transformed") != l.npos; });
+  for (auto it = from; it != lines.end(); ++it) {
+    if (it->find("summary of transformed") != it->npos) break;
+    if (it->size() > 16 && it->substr(8, 8) == fixlen(ident, 8)) {
+      std::istringstream in(*it);
+      std::vector<std::string> f;
+      for (std::string w; in >> w;) f.push_back(w);
+      return {f.end() - 3, f.end()};
+    }
+  }
+  return {};
+}
+
+// CAM011 of ca533 has zero rings, which the logarithm (option 3 = 1) makes
+// missing, so the data set is infilled. CAM041 has none: its measured values
+// must reach the transformation untouched, and its spread-versus-level tests
+// are those of CAM041 read alone.
+TEST(TransformationStage, InfillingLeavesTheMeasuredSeriesAlone) {
+  TOBRIK_NEED_RWL(dir);
+  const std::string src = dir + "/ca533.rwl";
+  if (!std::filesystem::exists(src)) GTEST_SKIP() << "ca533.rwl absent";
+  TempDir d;
+  std::string two, one;
+  for (const auto& l : read_lines(src)) {
+    if (l.rfind("CAM011", 0) == 0 || l.rfind("CAM041", 0) == 0) two += l + "\n";
+    if (l.rfind("CAM041", 0) == 0) one += l + "\n";
+  }
+  write_file("two.rwl", two);
+  write_file("one.rwl", one);
+  const std::vector<std::string> alone = {"0.181", "-0.257", "0.561"};
+  for (const std::string f : {"two.rwl", "one.rwl"}) {
+    write_file("list.txt", f + "\n");
+    run_list(f, [] { icommands(3, 1) = 1; });
+    EXPECT_EQ(last_screen.find("fill in missing data gaps now") != std::string::npos, f == "two.rwl");
+    EXPECT_EQ(spread_tests(f + "_out.txt", "CAM041"), alone) << f;
+  }
 }
 
 }  // namespace

@@ -20,13 +20,7 @@ using test::ScriptedConsole;
 using test::TempDir;
 using test::write_file;
 
-TEST(BaseName, EndingsAndFullOutputNames) {
-  struct Case {
-    const char* fname;
-    const char* base;
-  } cases[] = {{"site1.txt", "site1"}, {"site1.TXT", "site1.TXT"}, {"site1", "site1"},
-               {"dir/oak.rwl.txt", "dir/oak.rwl"}, {".txt", ""}};
-  for (const auto& c : cases) EXPECT_EQ(base_name(fixlen(c.fname, 60)), c.base) << c.fname;
+TEST(BaseName, FullOutputNames) {
   // A long base name keeps every character of its suffix.
   const std::string longname(58, 'q');
   EXPECT_EQ(output_name(base_name(fixlen(longname, 60)), "_detail.txt"), longname + "_detail.txt");
@@ -154,7 +148,7 @@ TEST(DetailFile, LayoutAndRoundTrip) {
   ScriptedConsole sc("");
   store_series(3);
   static ReadPositions none;
-  const auto recs = detail_records(none, {}, false);
+  const auto recs = detail_records(none, {}, 0);
   write_detail("s_detail.txt", recs);
   const auto lines = read_lines("s_detail.txt");
   ASSERT_EQ(lines.size(), 11u);
@@ -243,9 +237,11 @@ TEST(DetailFile, OneRecordPerPositionOfTheDataFile) {
   pos(3) = {SeriesFate::kept, 2, "ser2    ", 1902, 1952};
   pos(4) = {SeriesFate::skipped, 0, "empty   ", 1930, 1929};
   icommands(3, 1) = 0;
-  const auto recs = detail_records(pos, read, true);
+  icommands(11, 1) = -1;
+  const auto recs = detail_records(pos, read, 1);
   ASSERT_EQ(recs.size(), 4u);
-  EXPECT_EQ(recs[0].col[ify - 1], 1900);  // first differences: one year lower
+  EXPECT_EQ(recs[0].col[ify - 1], 1900);  // one pass by first differences: one year lower
+  EXPECT_EQ(detail_records(pos, read, 2)[0].col[ify - 1], 1899);  // two passes: two years
   EXPECT_EQ(recs[1].ident, "old2    ");
   EXPECT_EQ(recs[1].col[icu - 1], 0);      // keeps the record read for it
   EXPECT_EQ(recs[1].col[yfp - 1], 7);
@@ -254,6 +250,8 @@ TEST(DetailFile, OneRecordPerPositionOfTheDataFile) {
   EXPECT_EQ(recs[3].col[icu - 1], 0);      // skipped: not used next time
   EXPECT_EQ(recs[3].col[ics - 1], 1);
   EXPECT_EQ(recs[3].col[cpa - 1], 4);
+  EXPECT_EQ(recs[3].col[ips - 1], -1);     // no record: the AR order of option 11
+  icommands(11, 1) = 0;
 }
 
 // --------------------------------------------------------------- year table

@@ -323,5 +323,60 @@ TEST(Loop, FailuresAtTheSetUp) {
   EXPECT_EQ(read_file("ok_out.txt"), "ok.txt\n");
 }
 
+// Data files named with their folder: the outputs go beside them, and each
+// file's chronology records carry its own site name, the first six
+// characters of the file name without the folder.
+TEST(Loop, FilesOfOneFolderKeepTheirSiteNames) {
+  TempDir d;
+  std::filesystem::create_directory("sites");
+  for (const char* b : {"a", "b"}) {
+    const std::string name = std::string("sites/") + b + ".rwl";
+    write_file(name, three_series);
+    write_commands(name + "_log.txt", name);
+  }
+  write_file("list.txt", "sites/a.rwl\nsites/b.rwl\n");
+  run_loop("\nlist.txt\nfolder\ny\n\n");
+  EXPECT_TRUE(std::filesystem::exists("sites/a.rwl_out.txt"));
+  auto sites = [](const std::string& file) {
+    std::vector<std::string> names;
+    for (const auto& l : read_lines(file))
+      if (l.size() >= 85 && l.substr(82, 3) == "raw" && (names.empty() || names.back() != l.substr(0, 6)))
+        names.push_back(l.substr(0, 6));
+    return names;
+  };
+  EXPECT_EQ(sites("crns_raw.txt"), (std::vector<std::string>{"a.rwl ", "b.rwl "}));
+  EXPECT_EQ(sites("sites/b.rwl_crns.txt"), std::vector<std::string>{"b.rwl "});
+}
+
+// nc004 with use flag 0 on series 3 and 7: every batch repeat writes the
+// same detail file, and each series keeps its own common-period group.
+TEST(Loop, BatchRepeatWritesTheSameDetailFile) {
+  TOBRIK_NEED_RWL(dir);
+  const std::string src = dir + "/nc004.rwl";
+  if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
+  TempDir d;
+  std::filesystem::copy_file(src, "nc004.rwl");
+  write_commands("nc004.rwl_log.txt", "nc004.rwl");
+  write_file("list.txt", "nc004.rwl\n");
+  run_loop("\nlist.txt\nT\ny\n\n");
+  auto detail = read_lines("nc004.rwl_detail.txt");
+  ASSERT_GT(detail.size(), 16u);
+  for (std::size_t k : {8 + 2, 8 + 6}) detail[k].replace(56, 6, "     0");
+  std::string edited;
+  for (const auto& l : detail) edited += l + "\n";
+  write_file("nc004.rwl_detail.txt", edited);
+  std::vector<std::string> repeats[2];
+  for (auto& r : repeats) {
+    run_loop("\nlist.txt\nT\ny\n\n");
+    r = read_lines("nc004.rwl_detail.txt");
+  }
+  EXPECT_EQ(repeats[0], repeats[1]);
+  ASSERT_EQ(repeats[0].size(), detail.size());
+  for (std::size_t k = 8; k < detail.size(); ++k) {
+    EXPECT_EQ(repeats[0][k].substr(68), fi(static_cast<long long>(k) - 7, 6)) << repeats[0][k];
+    EXPECT_EQ(repeats[0][k].substr(56, 6), k == 10 || k == 14 ? "     0" : "     1") << repeats[0][k];
+  }
+}
+
 }  // namespace
 }  // namespace tobrik

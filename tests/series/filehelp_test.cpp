@@ -118,5 +118,27 @@ TEST(Header, TabSeparatedColumnHeading) {
   EXPECT_EQ(t.substr(79), std::string(21, ' '));
 }
 
+// Base names drop a final lower-case ".txt" and keep the folder; site names
+// are the first six characters of the name without its folder.
+TEST(FileNames, BaseAndSiteNames) {
+  struct Case {
+    const char* fname;
+    const char* base;
+    const char* site;
+  } cases[] = {{"site1.txt", "site1", "site1."},
+               {"site1.TXT", "site1.TXT", "site1."},
+               {"site1", "site1", "site1"},
+               {"dir/oak.rwl.txt", "dir/oak.rwl", "oak.rw"},
+               {"data/nc004.rwl", "data/nc004.rwl", "nc004."},
+               {"/a/b/c/ab", "/a/b/c/ab", "ab"},
+               {"dir/", "dir/", ""},
+               {".txt", "", ".txt"}};
+  for (const auto& c : cases) {
+    const std::string padded = std::string(c.fname) + std::string(60 - std::string(c.fname).size(), ' ');
+    EXPECT_EQ(base_name(padded), c.base) << c.fname;
+    EXPECT_EQ(site_name(c.fname), c.site) << c.fname;
+  }
+}
+
 }  // namespace
 }  // namespace tobrik

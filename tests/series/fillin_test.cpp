@@ -87,7 +87,7 @@ std::vector<float> wavy(int n, float level, float phase) {
 }
 
 // After infilling: every year of every series has a finite value, none
-// missing or negative, and the values present before are back (x/G)*G.
+// missing or negative, and the values present before are back bit for bit.
 void expect_filled(const std::vector<std::vector<float>>& before) {
   for (int j = 1; j <= tsi1.nc; ++j)
     for (std::size_t i = 0; i < before[j - 1].size(); ++i) {
@@ -95,7 +95,7 @@ void expect_filled(const std::vector<std::vector<float>>& before) {
       ASSERT_TRUE(std::isfinite(v)) << j << " " << i;
       ASSERT_GE(v, 0.0f) << j << " " << i;
       if (before[j - 1][i] > 0) {
-        EXPECT_TRUE(test::rel_near(v, before[j - 1][i], 1e-6)) << j << " " << i;
+        EXPECT_EQ(v, before[j - 1][i]) << j << " " << i;
       }
     }
 }
@@ -125,6 +125,35 @@ TEST(Fillin, ZeroIsMissingWithATransformation) {
   f.store(s, 1800);
   f.run();
   EXPECT_GT(tsi1.x(21, 1), 0.0f);
+}
+
+// Measured rings in 0.01 mm with runs of equal neighbours, as a ring-width
+// file holds them, and zero rings made missing by a transformation: every
+// measured value comes back bit for bit, so equal rings stay equal.
+TEST(Fillin, MeasuredValuesComeBackBitForBit) {
+  Infill f;
+  icommands(3, 1) = 1;
+  std::vector<std::vector<float>> s(3, std::vector<float>(120));
+  for (int j = 0; j < 3; ++j)
+    for (int t = 0; t < 120; ++t) {
+      const int hundredths = 60 + (t / 3) % 7 * 5 + 10 * j;  // each value three times in a row
+      s[j][t] = static_cast<float>(hundredths) / 100.0f;
+    }
+  s[0][17] = 0.0f;
+  s[0][70] = 0.0f;
+  s[1][40] = missing;
+  const auto before = s;
+  f.store(s, 1850);
+  f.run();
+  for (int j = 1; j <= 3; ++j)
+    for (int t = 0; t < 120; ++t) {
+      const float v = tsi1.x(t + 1, j);
+      if (before[j - 1][t] > 0.0f) {
+        EXPECT_EQ(v, before[j - 1][t]) << j << " " << t;
+      } else {
+        EXPECT_GT(v, 0.0f) << j << " " << t;  // estimated
+      }
+    }
 }
 
 // Gaps of 21 years get the least-squares line through their neighbours

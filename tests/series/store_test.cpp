@@ -184,7 +184,7 @@ TEST(Trread, BatchRunKeepsOnlyUsedPositions) {
   test::write_file("d.rwl", f);
   const int use[5] = {1, 0, 1, 1, 0};
   for (int p = 1; p <= 5; ++p) {
-    for (int c = yfp; c <= ics; ++c) tsi1.itab(p, c) = 10 * p + c;
+    for (int c = yfp; c <= cpa; ++c) tsi1.itab(p, c) = 10 * p + c;
     tsi1.itab(p, icu) = use[p - 1];
     tsi1.itab(p, ify) = 1;  // the detail file's years are not used
   }
@@ -194,6 +194,8 @@ TEST(Trread, BatchRunKeepsOnlyUsedPositions) {
   EXPECT_EQ(tsi1.itab(2, ify), 1903);
   EXPECT_EQ(tsi1.itab(2, yfp), 33);
   EXPECT_EQ(tsi1.itab(2, ics), 39);
+  EXPECT_EQ(tsi1.itab(2, cpa), 40);  // the group goes with the series
+  EXPECT_EQ(tsi1.itab(3, cpa), 50);
   EXPECT_EQ(tsi1.itab(3, itn), 44);
   EXPECT_EQ(tsi1.itab(3, ily), 1904);
   ASSERT_EQ(read_positions.npos, 5);

@@ -615,19 +615,22 @@ void spline_run(int n, const float* y, float* ys, int period) {
 
 }  // namespace
 
-void spline_limits(int n, const float* lo, const float* hi, const char* limited, int period, float* slo,
-                   float* shi) {
+void spline_bridged(int n, const float* v, const char* marked, int period, float* out) {
   int first = 0, last = n - 1;
-  while (first < n && !limited[first]) ++first;
-  while (last >= first && !limited[last]) --last;
+  while (first < n && !marked[first]) ++first;
+  while (last >= first && !marked[last]) --last;
   if (first > last) return;
   const int len = last - first + 1;
   static thread_local std::vector<float> run(maxlen);
   run.resize(std::max<std::size_t>(run.size(), static_cast<std::size_t>(len)));
-  bridged(lo, limited, first, last, run.data());
-  spline_run(len, run.data(), slo + first, period);
-  bridged(hi, limited, first, last, run.data());
-  spline_run(len, run.data(), shi + first, period);
+  bridged(v, marked, first, last, run.data());
+  spline_run(len, run.data(), out + first, period);
+}
+
+void spline_limits(int n, const float* lo, const float* hi, const char* limited, int period, float* slo,
+                   float* shi) {
+  spline_bridged(n, lo, limited, period, slo);
+  spline_bridged(n, hi, limited, period, shi);
 }
 
 }  // namespace tobrik

@@ -123,14 +123,17 @@ inline int nboot_for(int k) { return k < 6 ? 0 : (k == 6 ? 700 : 1000); }
 // whatever the values (no draw is rejected, nothing ends early).
 inline std::int64_t draws_for(int k) { return static_cast<std::int64_t>(nboot_for(k)) * k; }
 
-// The splines of a band's limits. `limited[i]` (nonzero) marks the years
-// whose limits lo[i], hi[i] take part; any value, 0 included, is a limit
-// there. Over the years from the first to the last marked one, the
-// unmarked years in between are bridged by straight lines between the
-// nearest marked years on either side, and the cubic smoothing spline of the
-// given period is fitted to that run (the run itself where the spline cannot
-// be fitted). slo and shi receive the splines over that run and are not
-// written elsewhere; no marked year: nothing is written.
+// The spline of v(1..n) over the years marked in `marked` (nonzero): from
+// the first to the last marked year, the unmarked years in between bridged by
+// straight lines between the nearest marked years on either side, and the
+// cubic smoothing spline of the given period fitted to that run (the run
+// itself where the spline cannot be fitted). out receives the spline over
+// that run and is not written elsewhere; no marked year: nothing is written.
+void spline_bridged(int n, const float* v, const char* marked, int period, float* out);
+
+// The splines of a band's limits: spline_bridged of lo into slo and of hi
+// into shi over the years that `limited` marks; any value, 0 included, is a
+// limit there.
 void spline_limits(int n, const float* lo, const float* hi, const char* limited, int period, float* slo,
                    float* shi);
 

@@ -159,7 +159,8 @@ void rcs_fit(RcsFit& f, int M) {
     pltdec1(f.mean, f.curve, f.index, L, 1, block_length(L), logunits.luout, 4, f.o7);
 }
 
-void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title, float* err, float* lo, float* hi) {
+void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title, float* err, float* lo, float* hi,
+         int& pages) {
   const int nc = tsi1.nc;
   if (nc < 1) return;
   Scratch& s = scratch();
@@ -224,7 +225,7 @@ void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title,
   }
   f.window = (f.code == -3 || f.code == -4 || f.code == -6) ? o5_2 : 0;
 
-  if (icommands(12, 3) == 1) rcs_band(mean, lo, hi, s.limited.data(), depth, L, f.coef.data(), f.code);
+  if (icommands(12, 3) == 1) rcs_band(mean, lo, hi, s.limited.data(), depth, L, f.coef.data(), f.code, pages);
   rcs_title(title);
   rcs_records(mean, err, depth, L);
 

@@ -17,6 +17,8 @@ namespace tobrik {
 //   pith    out: the pith offsets of series 1..nc (at least nc values)
 //   title   in/out: the data title (" age-aligned rcs chronology" label)
 //   err, lo, hi  out: standard errors and bootstrap limits of the mean by age
+//   pages   in/out: the page switch of the band page (0: not drawn; "n" in
+//           its menu sets it to 0), shared with the caller's other pages
 // On return the store holds the indices by calendar year; itab keeps the
 // calendar first and last years, yfp the offsets, idt -2, row nc+2 the age
 // span; tsmean the index of the regional mean; crn columns 2, 3 and 8-12 the
@@ -24,6 +26,7 @@ namespace tobrik {
 // the indices. Writes the regional curve's files, records, report tables and
 // pages. Bad pith offsets stop the program; a negative curve that is kept
 // ends the data file.
-void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title, float* err, float* lo, float* hi);
+void rcs(float* curve, int* depth, float maxmean, int* pith, std::string& title, float* err, float* lo, float* hi,
+         int& pages);
 
 }  // namespace tobrik

@@ -15,7 +15,6 @@
 #include "series/filehelp.h"
 #include "series/moments.h"
 #include "series/save.h"
-#include "series/spline.h"
 #include "series/text.h"
 #include "series/tucson.h"
 
@@ -31,14 +30,6 @@ constexpr int series_page = 1;
 void blank_tag(std::string& h) {
   h = fixlen(h, 85);
   h.replace(82, 3, "   ");
-}
-
-// Spline of y(1..n) into ys; the input itself when it cannot be fitted.
-void smooth(int n, const float* y, float* ys, int period) {
-  if (n < 1) return;
-  float p = 0;
-  if (n >= 4) spline(n, y, ys, p, period);
-  if (n < 4 || spline_failed(ys[0])) std::copy(y, y + n, ys);
 }
 
 // Creates a file fresh on lufile; a "***" line when it cannot be created.
@@ -88,28 +79,34 @@ std::string rcs_band_heading(int stiffness) {
 }
 
 void rcs_band(const float* mean, float* lo, float* hi, const char* limited, const int* depth, int L,
-              const float* coef, int code) {
+              const float* coef, int code, int& pages) {
   static std::vector<float> s1(maxlen), s2(maxlen), s3(maxlen);
   // Real limits: a bootstrap interval of more than 5 series. With 5 or fewer
   // the limits are the mean itself, and a row without limits has none.
-  static std::vector<char> real(maxlen);
-  for (int r = 0; r < L; ++r) real[r] = limited[r] && depth[r] > band_min_depth ? 1 : 0;
+  static std::vector<char> real(maxlen), has_series(maxlen);
+  for (int r = 0; r < L; ++r) {
+    real[r] = limited[r] && depth[r] > band_min_depth ? 1 : 0;
+    has_series[r] = depth[r] > 0 ? 1 : 0;
+  }
   const int stiff = icommands(12, 4);
   std::fill(s2.begin(), s2.begin() + L, 0.0f);
   std::fill(s3.begin(), s3.begin() + L, 0.0f);
-  smooth(L, mean, s1.data(), stiff);
+  // The mean's spline over the age rows with series (rows without series
+  // bridged), as the limits' spline over the rows with real limits.
+  std::copy(mean, mean + L, s1.begin());
+  spline_bridged(L, mean, has_series.data(), stiff, s1.data());
   spline_limits(L, lo, hi, real.data(), stiff, s2.data(), s3.data());
   for (int r = 0; r < L; ++r)
     if (!real[r]) {
       lo[r] = hi[r] = mean[r];
       s2[r] = s3[r] = s1[r];
     }
-  if (icommands(12, 2) > 0) {
+  if (icommands(12, 2) > 0 && pages > 0) {
     const auto n = static_cast<std::size_t>(L);
-    int plot = icommands(19, 1), method = code;
+    int method = code;
     crnplt1({mean, n}, {lo, n}, {hi, n}, {s1.data(), n}, {s2.data(), n}, {s3.data(), n}, {depth, n}, L, 1, 2,
             commands.fname, " rcs ring width bootstrap", " splined rcs bootstrap", "years", "ring widths (z)",
-            "years", "ring widths (y)", band_page, first_char(commands.pltchr), plot, maxlen, {coef, 7}, method);
+            "years", "ring widths (y)", band_page, first_char(commands.pltchr), pages, maxlen, {coef, 7}, method);
   }
   const int lufile = logunits.lufile;
   if (!open_fresh(rcs_band_name(commands.fname))) return;

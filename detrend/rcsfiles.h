@@ -24,10 +24,12 @@ void rcs_save(const std::string& name, const char* tag, const std::string& title
 // and of the limits of the rows with real limits (more than 5 series and
 // `limited` set; rows between them bridged), lo and hi set to the mean and
 // the limit splines to the mean's spline in every other row, the band page
-// when option 12's second value is above 0, and the band file. A spline with
-// fewer than 4 values, or not fitted, repeats its input.
+// when option 12's second value is above 0 and the page switch `pages` is
+// above 0 ("n" in its menu sets the switch to 0), and the band file. The
+// mean's spline runs over the rows with series, rows without series bridged.
+// A spline with fewer than 4 values, or not fitted, repeats its input.
 void rcs_band(const float* mean, float* lo, float* hi, const char* limited, const int* depth, int L,
-              const float* coef, int code);
+              const float* coef, int code, int& pages);
 
 // The band file heading: the stiffness in characters 37-41.
 std::string rcs_band_heading(int stiffness);

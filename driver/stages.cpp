@@ -265,11 +265,18 @@ void confidence_band(const BandSpec& b, float* chron) {
   const int first = filestate.iyr1 + lead;
 
   OptionCopies& o = filestate.opt;
+  static char has_series[maxlen];
+  for (int k = 0; k < n; ++k) has_series[k] = yr.depth[k] > 0 ? 1 : 0;
   for (;;) {
     for (int k = 0; k < maxlen; ++k) yr.w2[k] = yr.w3[k] = 0.0f;
-    spline_or_input(n, chron, yr.w1, icommands(12, 4));
-    // The limit splines run over the band; its years without limits are
-    // bridged, so they neither pull the splines towards 0 nor draw anything.
+    // The chronology's spline runs over the years with series and the limit
+    // splines over the years with limits; the years between are bridged, so
+    // the chronology's neutral value of a year without series (0 or 1) and
+    // the 0 of a year without limits pull no spline, and the splined limits
+    // bracket the chronology's spline wherever there are series. Years
+    // outside the run of years with series carry the chronology itself.
+    std::copy(chron, chron + n, yr.w1);
+    spline_bridged(n, chron, has_series, icommands(12, 4), yr.w1);
     spline_limits(n, yr.lo, yr.hi, yr.limited, icommands(12, 4), yr.w2, yr.w3);
     for (int k = 0; k < n; ++k) {
       if (yr.limited[k]) continue;
@@ -678,7 +685,8 @@ void stage_detrending() {
   if (o.o4_1 == -2) {
     commands.hdrline = filestate.savedhdr;
     static float curve[maxlen];
-    rcs(curve, yr.depth, filestate.maxmean, filestate.pith.data(), filestate.title, yr.err, yr.lo, yr.hi);
+    rcs(curve, yr.depth, filestate.maxmean, filestate.pith.data(), filestate.title, yr.err, yr.lo, yr.hi,
+        filestate.opt.pages);
     for (int k = 1; k <= filestate.nyears; ++k) yr.depth[k - 1] = static_cast<int>(tsi2.crn(k, 1));
     if (o.o18_1 > 0) {
       blank_title_label();

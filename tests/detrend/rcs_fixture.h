@@ -28,6 +28,7 @@ struct RcsRun {
   bool stopped = false;
   std::string stop_text;
   bool file_only = false;  // the stop ends the data file only
+  int pages = 1;           // the caller's page switch of the band page
 
   struct Series {
     std::string id;
@@ -105,7 +106,7 @@ struct RcsRun {
     if (tsi1.nc == 0) store();
     ScriptedConsole sc(answers);
     try {
-      rcs(curve.data(), depth.data(), 5.0f, pith.data(), title, err.data(), lo.data(), hi.data());
+      rcs(curve.data(), depth.data(), 5.0f, pith.data(), title, err.data(), lo.data(), hi.data(), pages);
     } catch (const ProgramStop& s) {
       stopped = true;
       stop_text = s.text;

@@ -332,6 +332,26 @@ TEST(Rcs, UncoveredAgesAreBridgedForTheFit) {
   for (int age = 1; age <= 70; ++age) EXPECT_NEAR(r.curve[age - 1], on_line(age), 1e-4) << age;
 }
 
+// The band's spline of the mean bridges the ages without series as the fit
+// does: over a mean on a straight line it is that line (a smoothing spline
+// keeps a straight line), in the bridged ages too. Before the mend the 1.0
+// of ages 31-40 pulled it down by up to about 2.
+TEST(Rcs, BandSplineOfTheMeanBridgesAgesWithoutSeries) {
+  RcsRun r;
+  icommands(12, 3) = 1;
+  r.add("h1", 1900, line_values(0, 30), 0);
+  r.add("h2", 1900, line_values(40, 30), 40);
+  r.run();
+  ASSERT_FALSE(r.stopped);
+  const auto band = test::read_lines("abc.txt_rcs_95%cl.txt");
+  ASSERT_EQ(band.size(), 71u);
+  for (int age = 1; age <= 70; ++age) {
+    SCOPED_TRACE(band[age]);
+    EXPECT_NEAR(std::stod(band[age].substr(36, 8)), on_line(age), 0.0015);  // 3 decimals printed
+    EXPECT_EQ(band[age].substr(44, 16), band[age].substr(36, 8) + band[age].substr(36, 8));  // no real limits
+  }
+}
+
 // ca533 with every offset 0: the record of age row r is the biweight of the
 // r-th rings (reference: tests/detrend/rcsref/ca533_by_ring.R).
 TEST(Rcs, Ca533AgainstTheMeanByRing) {

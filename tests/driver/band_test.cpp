@@ -71,10 +71,12 @@ std::vector<BandLine> band_lines(const std::string& name) {
 // mean is 2.00 mm in every year (1.00 + e, 2.00 - e, 3.00); nothing in
 // 1931-1960. With 3 series a year the limits are the mean, 2.00, in every
 // year with series: bridged over the 30 empty years they are one constant
-// run, whose spline is that constant. Before the mend the 0 of the empty
-// years entered the limit splines and pulled them down to about 1 at the
-// edges of the gap.
-TEST(Band, YearsWithoutSeriesTakeNoPartInTheLimitSplines) {
+// run, whose spline is that constant; so is the chronology's, bridged over
+// the years without series. Before the mend the 0 of the empty years
+// entered the limit splines and pulled them down to about 1 at the edges of
+// the gap, and the chronology's neutral value there (0 raw, 1 std) pulled
+// its spline below the limits' splines.
+TEST(Band, YearsWithoutSeriesTakeNoPartInTheSplines) {
   TempDir d;
   std::string data;
   for (int first : {1901, 1961}) {
@@ -94,6 +96,7 @@ TEST(Band, YearsWithoutSeriesTakeNoPartInTheLimitSplines) {
     ASSERT_EQ(band.size(), 90u);
     for (const auto& b : band) {
       SCOPED_TRACE(b.year);
+      EXPECT_EQ(b.spl, "   2.000");
       if (b.depth > 0) {
         EXPECT_EQ(b.lo, "   2.000");
         EXPECT_EQ(b.hi, "   2.000");

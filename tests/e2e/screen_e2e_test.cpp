@@ -69,6 +69,30 @@ TEST(NoMorePlots, HoldsForTheLaterBandPages) {
   }
 }
 
+// The regional curve's band page (option 4 = -2, no pith offset file) stands
+// between the raw band and the std band, and takes the same switch: "n" on
+// the raw band leaves it undrawn, and its own "n" leaves the std, res and
+// tob bands undrawn. Answers: the raw band's menu, the spline question, the
+// offset file (0 = none), the rcs band's menu when it is drawn.
+TEST(NoMorePlots, HoldsAcrossTheRegionalCurveBand) {
+  struct Case {
+    const char* pages;
+    int drawn;  // band pages drawn: raw, rcs, std, res, tob
+  };
+  for (const Case c : {Case{"c\n\n0\nc\n", 5}, Case{"n\n\n0\n", 1}, Case{"c\n\n0\nn\n", 2}}) {
+    SCOPED_TRACE(c.pages);
+    test::TempDir d;
+    demo_data();
+    const test::WholeRun r = test::run_whole(script("4\n-2\nn\n" + bands, c.pages));
+    ASSERT_TRUE(r.normal) << r.stop;
+    EXPECT_EQ(band_pages(r.rec), c.drawn);
+    EXPECT_EQ(count(r.screen, " file name (/ to exit, 0 = none)"), 1);
+    for (const char* f : {"demo.rwl_raw_95%cl.txt", "demo.rwl_rcs_95%cl.txt", "demo.rwl_std_95%cl.txt",
+                          "demo.rwl_tob_95%cl.txt"})
+      EXPECT_TRUE(fs::exists(f)) << f;
+  }
+}
+
 // The run's own outputs, whole: the chronology listing and the year table.
 void expect_outputs(const std::string& screen) {
   EXPECT_NE(screen.find("THIS IS THE END"), std::string::npos);

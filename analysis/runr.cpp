@@ -255,13 +255,23 @@ void runr(const SeriesStore& ts, int nyears, RrSeg& rrseg, int workers) {
         for (int k = b0; k <= b1; ++k) s += ff(rrseg(k, col), w, d);
         return s;
       };
+      // eps: the undefined code in its own form, -99.9, which leaves a blank
+      // before it; a value too wide for its field in full (ff_wide).
+      auto eps_line = [&] {
+        std::string s = "    eps ";
+        for (int k = b0; k <= b1; ++k) {
+          const float v = rrseg(k, rr_eps);
+          s += v == undef_runr ? ff(v, 7, 1) : ff_wide(v, 7, 3);
+        }
+        return s;
+      };
       ch.write(unit, "");
       ch.write(unit, row_line("year ", rr_year, 7, 0));
       ch.write(unit, row_line("corr ", rr_corrs, 7, 0));
       ch.write(unit, row_line("rbar", rr_rbar, 7, 3));
       ch.write(unit, row_line("sdev", rr_sdev, 7, 3));
       ch.write(unit, row_line("serr", rr_serr, 7, 3));
-      ch.write(unit, row_line("eps ", rr_eps, 7, 3));
+      ch.write(unit, eps_line());
       ch.write(unit, row_line("nss ", rr_nss, 7, 1));
     }
   } else {

@@ -63,7 +63,9 @@ RrWindow rrbar(const SeriesStore& ts, int wfirst, int L);
 // of all series in the window / L, and EPS = rbar/((1 - rbar)/nss + rbar)
 // (undef_runr when that denominator is 0 within the rounding of its terms,
 // see ratio_or in analysis/rbar.h). Writes its console lines and its
-// report table on logunits.luout; fills rrseg rows 1..rrseg.nwin.
+// report table on logunits.luout (7-column fields; in the eps row the
+// undefined code reads "  -99.9" and a value too wide for its field stands
+// in full after a blank); fills rrseg rows 1..rrseg.nwin.
 // `workers` threads share the windows (0: one per CPU the process may use); the result
 // does not depend on their number.
 void runr(const SeriesStore& ts, int nyears, RrSeg& rrseg, int workers = 0);

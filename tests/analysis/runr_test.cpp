@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "analysis/fixture.h"
@@ -121,35 +122,70 @@ TEST(Runr, EpsOfPerfectlyOpposedPairIsUndefined) {
   }
 }
 
-// Nine series of one shape and nine of its mirror image: every correlation
-// is +1 or -1, rbar = (72 - 81)/153 = -1/17 = -1/(nss - 1) with nss = 18, so
+// The eps row of the report.
+std::string eps_row(const RunOut& out) {
+  for (const auto& l : out.report)
+    if (l.rfind("    eps ", 0) == 0) return l;
+  return "";
+}
+
+// Nine series of one shape and nine of its mirror image from year 21 on:
+// over years 1-20 every correlation is +1 (eps 1), over 30-49 every one is
+// +1 or -1, rbar = (72 - 81)/153 = -1/17 = -1/(nss - 1) with nss = 18, so
 // (1 - rbar)/nss + rbar = 0 and eps has no value. In single precision the
 // denominator comes out as a few 1e-9, not 0: without the rounding test
-// the quotient was about -1.6e7 and the table showed asterisks.
+// the quotient was about -1.6e7 and the table showed asterisks. The code
+// reads as a number of its own, -99.9 after blanks; before the mend it
+// filled its field as -99.900 and touched the value before it.
 TEST(Runr, EpsWhereRbarIsMinusOneOverNssLessOneIsUndefined) {
   test::TempDir dir;
   const auto a = noise(11, 60);
   std::vector<test::SeriesDef> defs;
   for (int k = 0; k < 18; ++k) {
     std::vector<float> v(a);
-    if (k % 2) for (auto& x : v) x = 2.0f - x;
+    if (k % 2)
+      for (std::size_t t = 20; t < v.size(); ++t) v[t] = 2.0f - v[t];
     defs.push_back({"S" + std::to_string(k + 1), 1, v});
   }
   load_store(defs);
   const RunOut out = run(table(), 20, 0);
   ASSERT_EQ(table().nwin, 2);
-  for (int r = 1; r <= 2; ++r) {
-    EXPECT_NEAR(table()(r, rr_rbar), -1.0 / 17.0, 1e-6);
-    EXPECT_EQ(table()(r, rr_nss), 18.0f);
-    EXPECT_EQ(table()(r, rr_eps), -99.9f);
+  EXPECT_EQ(table()(1, rr_eps), 1.0f);
+  EXPECT_NEAR(table()(2, rr_rbar), -1.0 / 17.0, 1e-6);
+  EXPECT_EQ(table()(2, rr_nss), 18.0f);
+  EXPECT_EQ(table()(2, rr_eps), -99.9f);
+  EXPECT_EQ(eps_row(out), "    eps   1.000  -99.9");
+}
+
+// Two nearly opposed series: r close to -1 but its denominator 1 + r well
+// above rounding, so eps = 2r/(1 + r) is defined and of some hundreds, too
+// wide for the 7-column field: it stands in full after a blank instead of
+// asterisks. Expected value from r in double precision.
+TEST(Runr, EpsTooWideForItsFieldStandsInFull) {
+  test::TempDir dir;
+  const auto a = noise(5, 20), e = noise(6, 20);
+  std::vector<float> b(a);
+  for (std::size_t t = 0; t < b.size(); ++t) b[t] = 2.0f - a[t] + 0.1f * (e[t] - 1.0f);
+  double ma = 0, mb = 0;
+  for (std::size_t t = 0; t < a.size(); ++t) ma += a[t] / 20.0, mb += b[t] / 20.0;
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t t = 0; t < a.size(); ++t) {
+    sab += (a[t] - ma) * (b[t] - mb);
+    saa += (a[t] - ma) * (a[t] - ma);
+    sbb += (b[t] - mb) * (b[t] - mb);
   }
-  bool row = false;
-  for (const auto& l : out.report)
-    if (l.rfind("    eps ", 0) == 0) {
-      row = true;
-      EXPECT_EQ(l, "    eps -99.900-99.900");
-    }
-  EXPECT_TRUE(row);
+  const double r = sab / std::sqrt(saa * sbb), eps = 2 * r / (1 + r);
+  ASSERT_LT(eps, -100.0);  // the case needs a value wider than 7 columns
+  ASSERT_GT(1 + r, 1e-4);  // and a denominator well above rounding
+  load_store({{"A", 1, a}, {"B", 1, b}});
+  const RunOut out = run(table(), 20, 0);
+  ASSERT_EQ(table().nwin, 1);
+  const std::string row = eps_row(out);
+  EXPECT_EQ(row.find('*'), std::string::npos) << row;
+  ASSERT_EQ(row.substr(0, 9), "    eps  ");
+  const auto v = test::numbers(row, 1);
+  ASSERT_EQ(v.size(), 1u) << row;
+  EXPECT_TRUE(rel_near(v[0], eps, 1e-3)) << row;  // rbar and eps are formed in single precision
 }
 
 TEST(Runr, FiftyWindowsGiveTheTableFiftyOneTheCountLine) {

@@ -363,6 +363,52 @@ TEST(Refit, FirstDifferencesPassShowsThePageAndTheContinueQuestionOnly) {
             std::string::npos);
 }
 
+// First differences move a series one year later, and the driver lowers the
+// first years of the detail file once per pass by first differences. No
+// single series can take them up or leave them within a pass: the refit
+// dialogue refuses -1 (after "change curve fit?" and after a negative
+// curve alike), and a pass by first differences is never refitted. Every
+// series then keeps its first year and its values their rows.
+TEST(Refit, NoSeriesTakesUpOrLeavesFirstDifferences) {
+  test::TempDir d;
+  const std::string refused = " enter new option (h for help)";
+  struct Case {
+    const char* name;
+    int option;
+    std::vector<float> y;
+    const char* answers;  // -1 typed at the new option, then another code
+    int idt1;
+  };
+  const std::vector<Case> cases = {
+      {"change curve fit", 6, B, "\ny\n-1\n4\n\nn\ny\n\nn\nn\n", 4},
+      {"negative curve", 4, falling, "\n\nn\ny\nn\n\ny\n-1\n6\n\nn\nn\n\nn\nn\n", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_pass_options(c.option);
+    icommands(7, 1) = 2;
+    test::put_store({{"s1", 1901, c.y}, {"s2", 1901, B}});
+    const PassRun r = run_pass(c.answers);
+    EXPECT_TRUE(r.stop_text.empty()) << r.stop_text;
+    const std::size_t first = r.screen.find(refused);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(r.screen.find(refused, first + 1), std::string::npos);  // -1 refused: asked again
+    EXPECT_EQ(tsi1.itab(1, idt), c.idt1);
+    for (int i : {1, 2, 3}) EXPECT_EQ(tsi1.itab(i, ify), 1901) << i;
+    EXPECT_NE(tsi1.x(1, 1), missing);
+  }
+  // A pass by first differences moves every series, whatever is answered.
+  set_pass_options(-1);
+  icommands(7, 1) = 2;
+  test::put_store({{"s1", 1901, B}, {"s2", 1901, B}});
+  const PassRun r = run_pass("\ny\n\nn\n");  // each page, continue y, then n
+  EXPECT_TRUE(r.stop_text.empty()) << r.stop_text;
+  EXPECT_EQ(r.screen.find(refused), std::string::npos);
+  for (int i : {1, 2, 3}) EXPECT_EQ(tsi1.itab(i, ify), 1902) << i;
+  EXPECT_EQ(tsi1.itab(1, idt), -1);
+  EXPECT_EQ(tsi1.itab(2, idt), -1);
+}
+
 TEST(Refit, ValidOptions) {
   for (int c : {-6, -5, -4, -3, 1, 2, 3, 4, 5, 6, 7, 8, 10, 30, -10, -50}) EXPECT_TRUE(valid_refit_option(c, 50)) << c;
   for (int c : {-9, -8, -7, -2, -1, 0, 9}) EXPECT_FALSE(valid_refit_option(c, 50)) << c;

@@ -36,9 +36,12 @@ constexpr float vertex_table[3][simplex_rows][simplex_cols] = {
 
 // Searches again from a fresh simplex around the best vertex after a
 // search, at most this many times in a row; the step of that simplex
-// relative to each parameter.
+// relative to each parameter. All searches of one fit stop starting anew
+// once they have used fit_steps objective steps together (data that a
+// curve fits exactly would otherwise gain on every restart).
 constexpr int max_restarts = 20;
 constexpr float restart_step = 0.1f;
+constexpr int fit_steps = 10 * itmax;
 
 // Grid of the further start points: rates c, exponents b, pith offsets d.
 constexpr double grid_c[] = {-1.0,   -0.5,    -0.2,    -0.1,    -0.05,  -0.02,  -0.01, -0.005, -0.002,
@@ -227,14 +230,14 @@ void restart_around_best(Simplex p, float* yv, int ndim, int model, int nemax, i
 // Searches from the simplex as set, then again from a fresh simplex around
 // the best vertex until a search gains less than the tolerance: one search
 // often ends on a flat stretch short of the optimum. Row 1 is the best
-// vertex found; iter counts the steps of every search. True when the last
-// search ended on the step limit.
+// vertex found; iter counts the steps of every search of the fit. True when
+// the last search ended on the step limit.
 bool search_and_restart(Simplex p, float* yv, int mp, int np, int ndim, int& iter, int model, int nemax, int n,
                         const float* x, const float* y) {
   int used = 0;
   bool at_limit = search(p, yv, mp, np, ndim, search_tolerance, used, model, nemax, n, x, y);
   iter += used;
-  for (int r = 0; r < max_restarts; ++r) {
+  for (int r = 0; r < max_restarts && iter < fit_steps; ++r) {
     const float before = yv[0];
     restart_around_best(p, yv, ndim, model, nemax, n, x, y);
     used = 0;
@@ -368,7 +371,7 @@ void gamoeba(Simplex p, float* yv, float* pr, int mp, int np, int ndim, int& ite
   for (int j = 0; j < ndim; ++j) best[j] = p[0][j];
   float starts[grid_searches][simplex_cols];
   const int ns = grid_starts(starts, model, n, x, y);
-  for (int g = 0; g < ns; ++g) {
+  for (int g = 0; g < ns && iter < fit_steps; ++g) {
     for (int j = 0; j < ndim; ++j) p[0][j] = starts[g][j];
     yv[0] = gamoff(p[0], np, nemax, n, x, y, model);
     restart_around_best(p, yv, ndim, model, nemax, n, x, y);

@@ -1,23 +1,30 @@
 # Least-squares optima of the simplex growth curves on real series, found
 # independently of the program's simplex: for fixed nonlinear parameters the
 # curve is linear in a and k, so the sum of squares is profiled over the
-# nonlinear ones (variable projection), searched on a grid and polished with
-# optim from the best grid points, then checked with nls (port, bounds) on
-# all parameters.
+# nonlinear ones (variable projection), evaluated on a dense grid, polished
+# with optim (Nelder-Mead, then BFGS) from the twelve best grid points, and
+# checked with nls (port, d >= 0) on all parameters.
 #
 #   Rscript tests/ref/curve_optima.R ../shared/data/rwl > tests/ref/curve_optima.csv
 #
-# Models, exactly as the program fits them (t = 1..n, the series' positions;
-# y the ring widths in mm as single-precision values):
+# (R 4.2.2, a few minutes.) Models, exactly as the program fits them
+# (t = 1..n, the series' positions; y the ring widths in mm as
+# single-precision values):
 #   code 3: a exp(c t) + k                  (the program keeps the fit only with c < 0)
 #   code 7: a (t+d)^b exp(c (t+d)) + k      d >= 0
 #   code 8: a (t+d) exp(c (t+d)) + k        d >= 0
 # Records (RefData layout, key then values):
-#   <file>_<id>_<code>,n,sum y,sse,a,b,c,d,k,edge
-# edge = 1 where the optimum is not attained inside the model's constraints:
-# for code 3, c of the optimum >= 0 or c -> 0 from below (the curve tends to
-# the straight line); for codes 7 and 8, the search ends on its bound of
-# d (1e4) or of |b| (the curve tends to a limit shape outside the family).
+#   <file>_<id>_<code>,n,sum y,sse,a,b,c,d,k,sse_inf,edge
+# sse (a, b, c, d, k) is the optimum within the search box d <= 1e4,
+# |b| <= 20, with the exponent c (t+d) + b ln(t+d) at most 80 in size at its
+# peak (the program's single-precision a and curve can hold it); sse_inf is
+# the optimum without the exponent bound. edge = 1 where the optimum is not
+# attained inside the model's constraints: for code 3 the optimum has c >= 0
+# or c -> 0 from below (the curve tends to the straight line, and the
+# program falls back to the line where its fit has c >= 0); for codes 7
+# and 8 it lies on the search box (the curve tends to a limit shape outside
+# the family, such as a pure exponential as d grows or a Gaussian bell as b
+# grows) or beyond the exponent bound.
 # CI does not run this script: the tests read the committed CSV.
 args <- commandArgs(trailingOnly = TRUE)
 dir <- if (length(args)) args[1] else "../shared/data/rwl"

@@ -80,11 +80,11 @@ TEST(SimplexCurves, LeastSquaresAsGoodAsPort) {
 }
 
 TEST(SimplexCurves, FixturesWhereOneSearchStopsShort) {
-  // One search from the fixed start vertices ended 0.5 % to a factor 70
-  // above the optimum on these, or (g3a) in the valley of c > 0 and so on
-  // the straight line; the fit must reach the least nls port sum of squares
-  // from several starts.
-  for (const char* name : {"h7a", "h7c", "h7d", "e8a", "e8b", "g3a", "g3b"}) {
+  // One search from the fixed start vertices ended 1.2 % (e8b), 5 % (h7a,
+  // h7b) and a factor 70 (h7c) above the optimum, and for g3a in the valley
+  // of c > 0 and so on the straight line (e8a and g3b it solved). The fit
+  // must reach the least nls port sum of squares from several starts.
+  for (const char* name : {"h7a", "h7b", "h7c", "e8a", "e8b", "g3a", "g3b"}) {
     SCOPED_TRACE(name);
     const std::string key = std::string("hard_") + name;
     const auto& ref = oracle(key + "_sse");

@@ -112,8 +112,8 @@ set.seed(20270311)
 t <- 1:200
 hard <- list(
   h7a = rd(0.004 * t^2.1 * exp(-0.045 * t) + 0.35 + rnorm(200, sd = 0.05)),
-  h7c = rd(0.9 - 0.02 * t^0.9 * exp(-0.012 * t) + rnorm(200, sd = 0.03)),
-  h7d = rd(1e-3 * t^3.5 * exp(-0.09 * t) + 0.5 + rnorm(200, sd = 0.05)),
+  h7b = rd(0.9 - 0.02 * t^0.9 * exp(-0.012 * t) + rnorm(200, sd = 0.03)),
+  h7c = rd(1e-3 * t^3.5 * exp(-0.09 * t) + 0.5 + rnorm(200, sd = 0.05)),
   e8a = rd(0.05 * (t + 20) * exp(-0.03 * (t + 20)) + 0.25 + rnorm(200, sd = 0.03)),
   e8b = rd(0.012 * t * exp(-0.008 * t) + 0.2 + rnorm(200, sd = 0.04)),
   g3a = rd(1.1 - 0.8 * exp(-0.035 * t) + rnorm(200, sd = 0.06)),
@@ -135,8 +135,8 @@ least_sse <- function(y, code, starts) {
 }
 s7 <- function(a, b, cc, k) lapply(c(0, 5, 30), function(d) list(a = a, b = b, cc = cc, d = d, k = k))
 s8 <- function(a, cc, k) lapply(c(0, 5, 20), function(d) list(a = a, cc = cc, d = d, k = k))
-refs <- list(h7a = list(7, s7(0.004, 2.1, -0.045, 0.35)), h7c = list(7, s7(-0.02, 0.9, -0.012, 0.9)),
-             h7d = list(7, s7(1e-3, 3.5, -0.09, 0.5)), e8a = list(8, s8(0.05, -0.03, 0.25)),
+refs <- list(h7a = list(7, s7(0.004, 2.1, -0.045, 0.35)), h7b = list(7, s7(-0.02, 0.9, -0.012, 0.9)),
+             h7c = list(7, s7(1e-3, 3.5, -0.09, 0.5)), e8a = list(8, s8(0.05, -0.03, 0.25)),
              e8b = list(8, s8(0.012, -0.008, 0.2)), g3a = list(3, list(list(a = -0.8, cc = -0.035, k = 1.1))),
              g3b = list(3, list(list(a = 1.5, cc = -0.006, k = 0.6))))
 for (nm in names(refs)) {

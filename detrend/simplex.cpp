@@ -248,17 +248,19 @@ bool search_and_restart(Simplex p, float* yv, int mp, int np, int ndim, int& ite
   return at_limit;
 }
 
-// Least squares of y on a exp(c u + b ln u) + k, u = x + d, over the points
-// i = 0, s, 2s, ... < n, whose x lie in lo..hi (lnu[i/s] = ln u where lnu
-// is given). Returns the sum of squares with a and k, or a negative value
-// where the curve is flat or its peak leaves the usable range.
-double profile(double b, double c, double d, const double* lnu, double lo, double hi, const float* x,
-               const float* y, int n, int s, double& a, double& k) {
-  // The peak, at an end or at u = -b/c where b > 0 > c, scales the curve.
+// The largest exponent c u + b ln u for u in lo..hi: at an end, or at
+// u = -b/c where b > 0 > c.
+double peak(double b, double c, double lo, double hi) {
   auto e_at = [&](double u) { return c * u + b * std::log(u); };
-  double m = std::max(e_at(lo + d), e_at(hi + d));
-  if (b > 0 && c < 0 && -b / c > lo + d && -b / c < hi + d) m = e_at(-b / c);
-  if (!(std::fabs(m) <= grid_exponent_limit)) return -1.0;
+  if (b > 0 && c < 0 && -b / c > lo && -b / c < hi) return e_at(-b / c);
+  return std::max(e_at(lo), e_at(hi));
+}
+
+// Least squares of y on a g + k over the points i = 0, s, 2s, ... < n, with
+// g(j) the curve at point j s. Returns the sum of squares with a and k, or a
+// negative value where g is flat.
+template <class Curve>
+double line_fit(const Curve& g, const float* y, int n, int s, double& a, double& k) {
   double cnt = 0, sy = 0;
   for (int i = 0; i < n; i += s) {
     cnt += 1;
@@ -266,20 +268,18 @@ double profile(double b, double c, double d, const double* lnu, double lo, doubl
   }
   const double my = sy / cnt;
   double sg = 0, sgg = 0, sgy = 0, syy = 0;
-  for (int i = 0; i < n; i += s) {
-    const double u = static_cast<double>(x[i]) + d;
-    const double g = std::exp(c * u + b * (lnu ? lnu[i / s] : std::log(u)) - m), r = y[i] - my;
-    sg += g;
-    sgg += g * g;
-    sgy += g * r;
+  for (int i = 0, j = 0; i < n; i += s, ++j) {
+    const double v = g(j), r = y[i] - my;
+    sg += v;
+    sgg += v * v;
+    sgy += v * r;
     syy += r * r;
   }
   const double vg = sgg - sg * sg / cnt;
-  if (!(vg > 1e-9 * cnt)) return -1.0;
-  const double an = sgy / vg;
-  a = an * std::exp(-m);
-  k = my - an * sg / cnt;
-  return syy - sgy * an;
+  if (!(vg > 1e-9 * sgg)) return -1.0;
+  a = sgy / vg;
+  k = my - a * sg / cnt;
+  return syy - sgy * a;
 }
 
 // Start vertices at the best local minima of the sum of squares over the
@@ -288,6 +288,7 @@ double profile(double b, double c, double d, const double* lnu, double lo, doubl
 int grid_starts(float (*v)[simplex_cols], int model, int n, const float* x, const float* y) {
   if (n < 3) return 0;
   const int s = (n + grid_points - 1) / grid_points;
+  const int m = (n + s - 1) / s;
   const int nb = model == 3 ? grid_nb : 1;
   const int nd = model == 1 ? 1 : grid_nd;
   double lo = HUGE_VAL, hi = -HUGE_VAL;
@@ -295,18 +296,28 @@ int grid_starts(float (*v)[simplex_cols], int model, int n, const float* x, cons
     lo = std::min(lo, static_cast<double>(x[i]));
     hi = std::max(hi, static_cast<double>(x[i]));
   }
-  thread_local double lnu[grid_points + 1];
+  // On the grid the curve at point j is exp(c (x - x0)) (x + d)^b / (x0 + d)^b,
+  // x0 the first point: a multiple of exp(c u + b ln u) that leaves a fit's
+  // sum of squares as it is, built from factors made once per c and per b, d.
+  thread_local double ec[grid_nc][grid_points + 1], pw[grid_points + 1];
   thread_local double q[grid_nd][grid_nb][grid_nc];
+  const double x0 = x[0];
+  for (int ic = 0; ic < grid_nc; ++ic)
+    for (int j = 0; j < m; ++j) ec[ic][j] = std::exp(grid_c[ic] * (static_cast<double>(x[j * s]) - x0));
   double a, k;
   for (int id = 0; id < nd; ++id) {
     const double d = model == 1 ? 0.0 : grid_d[id];
-    for (int i = 0; i < n; i += s) lnu[i / s] = std::log(static_cast<double>(x[i]) + d);
     for (int ib = 0; ib < nb; ++ib) {
       const double b = model == 3 ? grid_b[ib] : model == 2 ? 1.0 : 0.0;
+      const double l0 = std::log(x0 + d);
+      for (int j = 0; j < m; ++j) pw[j] = std::exp(b * (std::log(static_cast<double>(x[j * s]) + d) - l0));
       for (int ic = 0; ic < grid_nc; ++ic) {
-        // Model 1 keeps its fit only with c < 0.
-        const double r =
-            model == 1 && grid_c[ic] >= 0 ? -1.0 : profile(b, grid_c[ic], d, lnu, lo, hi, x, y, n, s, a, k);
+        const double c = grid_c[ic];
+        double r = -1.0;
+        // Model 1 keeps its fit only with c < 0; a grid curve must be
+        // representable in single precision.
+        if (!(model == 1 && c >= 0) && std::fabs(peak(b, c, lo + d, hi + d)) <= grid_exponent_limit)
+          r = line_fit([&](int j) { return pw[j] * ec[ic][j]; }, y, n, s, a, k);
         q[id][ib][ic] = r >= 0 ? r : HUGE_VAL;
       }
     }
@@ -339,8 +350,13 @@ int grid_starts(float (*v)[simplex_cols], int model, int n, const float* x, cons
     const double d = model == 1 ? 0.0 : grid_d[found[f].id];
     const double b = model == 3 ? grid_b[found[f].ib] : model == 2 ? 1.0 : 0.0;
     const double c = grid_c[found[f].ic];
-    if (profile(b, c, d, nullptr, lo, hi, x, y, n, 1, a, k) < 0) continue;
-    pack(v[out++], model, a, b, c, d, k);
+    const double top = peak(b, c, lo + d, hi + d);
+    auto g = [&](int i) {
+      const double u = static_cast<double>(x[i]) + d;
+      return std::exp(c * u + b * std::log(u) - top);
+    };
+    if (line_fit(g, y, n, 1, a, k) < 0) continue;
+    pack(v[out++], model, a * std::exp(-top), b, c, d, k);
   }
   return out;
 }

@@ -87,6 +87,7 @@ BENCHMARK(BM_DataSet)
     ->Args({1, 0})
     ->Args({4, 0})
     ->Args({7, 0})
+    ->Args({8, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

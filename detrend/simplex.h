@@ -21,10 +21,18 @@ constexpr int simplex_cols = 5;
 using Simplex = float[simplex_rows][simplex_cols];
 
 // Fits one model. On entry row 1 of p holds the start vertex; rows 2..ndim+1
-// come from a fixed vertex table that does not depend on the start. On exit
-// row 1 holds the best vertex, iter the objective steps used, curve(1..N) the
-// fitted curve (single precision) and par[0] the objective at row 1. yv and pr
-// are work (6 and 5 values). mp and np are the array bounds (6 and 5).
+// come from a fixed vertex table that does not depend on the start. Each
+// search is followed by searches from a fresh simplex around its best vertex
+// (steps of a tenth of each parameter) until one gains less than the
+// tolerance 1e-5, at most 20 in a row; further searches of the same kind
+// start from the three best local minima of a coarse grid over the rate,
+// exponent and pith offset (a and k by least squares there), and the best
+// vertex of all is kept. All searches of a fit stop starting anew after
+// 20000 objective steps together. "itmax exceeded in amoeba" is told (once)
+// when the search that found the kept vertex ended on its step limit. On
+// exit row 1 holds the best vertex, iter the objective steps used, curve(1..N)
+// the fitted curve (single precision) and par[0] the objective at row 1. yv
+// and pr are work (6 and 5 values). mp and np are the array bounds (6 and 5).
 void gamoeba(Simplex p, float* yv, float* pr, int mp, int np, int ndim, int& iter, int model,
              int nemax, int N, int n, const float* x, const float* y, float* curve, float* par);
 

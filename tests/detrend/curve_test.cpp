@@ -86,9 +86,11 @@ TEST(NegativeExponential, NineteenValuesFallBackToTheLine) {
 
 // Fallback table: the recorded option and the coef row of the curve used.
 TEST(GrowthCurveFallbacks, RecordedOptionsAndCoefRows) {
-  std::vector<float> rising(60), flat_head(60), huge_level(60), falling(60);
+  std::vector<float> rising(60), convex(60), flat_head(60), huge_level(60), falling(60);
   for (int t = 0; t < 60; ++t) {
     rising[t] = 0.5f + 0.02f * t + 0.05f * std::sin(1.7f * t);
+    // least squares a exp(c t) + k at c = 0.0298 (R: optimize over c)
+    convex[t] = 0.5f + 0.3f * std::exp(0.03f * t) + 0.05f * std::sin(1.7f * t);
     flat_head[t] = t < 10 ? -0.2f : 1.0f + 0.3f * std::exp(-0.1f * t);  // mean of first ten below 0
     huge_level[t] = 10000.0f + 5.0f * std::exp(-0.05f * t);                // asymptote above 9999
     falling[t] = 2.0f - 0.01f * t + 0.05f * std::cos(1.3f * t);
@@ -102,7 +104,7 @@ TEST(GrowthCurveFallbacks, RecordedOptionsAndCoefRows) {
       {"rising, option 1", &rising, 1, 4, false},
       {"rising, option 2", &rising, 2, 5, true},
       {"rising, option 5", &rising, 5, 6, true},
-      {"rising, option 3 (c >= 0)", &rising, 3, 4, false},
+      {"rising ever faster, option 3 (c > 0)", &convex, 3, 4, false},
       {"falling, option 5 keeps its line", &falling, 5, 5, false},
       {"falling, option 4", &falling, 4, 4, false},
       {"head mean below 0, option 1", &flat_head, 1, 4, false},

@@ -1,10 +1,18 @@
 // Simplex curves (options 3, 7, 8) and their start values.
+#include <array>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "blocks.h"
 #include "detrend/curve.h"
 #include "detrend/oracle.h"
 #include "detrend/simplex.h"
+#include "platform/channels.h"
+#include "series/text.h"
+#include "series/tucson.h"
+#include "support/refdata.h"
 #include "support/testutil.h"
 #include "tlimits.h"
 
@@ -31,24 +39,25 @@ struct Fit {
   }
 };
 
+// The search works on single-precision parameters and stops on a relative
+// spread of 1e-5 of the vertex values, so it ends near, not at, the least
+// sum of squares: measured at most 6e-4 above it on these fixtures.
+constexpr double fixture_tol = 1e-3;
+
 TEST(SimplexCurves, LeastSquaresAsGoodAsPort) {
-  // R: nls(..., algorithm = "port") residual sums of squares. The simplex
-  // stops on the spread of its vertex values, in single precision, so it
-  // ends near, not at, the optimum: measured 7e-6 (3), 2e-5 (7) and 3e-3 (8)
-  // above it on these fixtures.
+  // R: nls(..., algorithm = "port") residual sums of squares.
   struct Case {
     const char* y;
     const char* sse;
     int code;
-    double tol;
-  } cases[] = {{"g3_y", "g3_sse", 3, 1e-3}, {"h7_y", "h7_sse", 7, 1e-3}, {"e8_y", "e8_sse", 8, 5e-3}};
+  } cases[] = {{"g3_y", "g3_sse", 3}, {"h7_y", "h7_sse", 7}, {"e8_y", "e8_sse", 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     test::ScriptedConsole con("\n");
     Fit f(test::oracle_floats(c.y), c.code);
     EXPECT_EQ(f.option, c.code);
     const double ref = oracle(c.sse)[0];
-    EXPECT_LE(f.sse(), ref * (1 + c.tol));
+    EXPECT_LE(f.sse(), ref * (1 + fixture_tol));
     EXPECT_GE(f.sse(), ref * (1 - 1e-6));
     EXPECT_TRUE(con.lines().empty()) << con.screen();
     if (c.code == 3) {
@@ -66,6 +75,82 @@ TEST(SimplexCurves, LeastSquaresAsGoodAsPort) {
       const double u = 10 + f.coef[5];
       EXPECT_TRUE(rel_near(f.curve[9], f.coef[0] * std::pow(u, f.coef[1]) * std::exp(-f.coef[2] * u) + f.coef[4],
                            1e-4));
+    }
+  }
+}
+
+TEST(SimplexCurves, FixturesWhereOneSearchStopsShort) {
+  // One search from the fixed start vertices ended 1.2 % (e8b), 5 % (h7a,
+  // h7b) and a factor 70 (h7c) above the optimum, and for g3a in the valley
+  // of c > 0 and so on the straight line (e8a and g3b it solved). The fit
+  // must reach the least nls port sum of squares from several starts.
+  for (const char* name : {"h7a", "h7b", "h7c", "e8a", "e8b", "g3a", "g3b"}) {
+    SCOPED_TRACE(name);
+    const std::string key = std::string("hard_") + name;
+    const auto& ref = oracle(key + "_sse");
+    const int code = static_cast<int>(ref[0]);
+    test::ScriptedConsole con("\n");
+    Fit f(test::oracle_floats(key + "_y"), code);
+    EXPECT_EQ(f.option, code);
+    EXPECT_LE(f.sse(), ref[1] * (1 + fixture_tol));
+    EXPECT_GE(f.sse(), ref[1] * (1 - 1e-6));
+    EXPECT_TRUE(con.lines().empty()) << con.screen();
+  }
+}
+
+// The series of a Tucson file as (identifier, values).
+std::vector<std::pair<std::string, std::vector<float>>> read_series(const std::string& path) {
+  std::vector<std::pair<std::string, std::vector<float>>> all;
+  if (!channels().open(logunits.ludata, path, OpenStatus::old)) return all;
+  std::vector<float> v(maxlen);
+  std::array<std::string, 3> hdr;
+  std::string title(85, ' ');
+  for (int pos = 0;;) {
+    std::string name(8, ' ');
+    int first = 0, n = 0;
+    trrw(name, first, n, v.data(), nullptr, pos, logunits.ludata, 0, "mr", title, "   ", maxlen, hdr);
+    if (n == -999) break;
+    all.emplace_back(trimmed(name), std::vector<float>(v.begin(), v.begin() + n));
+  }
+  channels().close(logunits.ludata);
+  return all;
+}
+
+TEST(SimplexCurves, RealSeriesReachTheLeastSquaresOptimum) {
+  // Every series of ca533 and nc004 against the least-squares optimum of the
+  // same model on the same values, found by R from a dense grid and many
+  // starts (tests/ref/curve_optima.R). Within 1 % wherever that optimum is
+  // attained inside the model's constraints; where it is not (edge 1: it
+  // lies at c >= 0 for code 3, or on the way to a limit curve outside the
+  // family) there is no optimum to reach.
+  TOBRIK_NEED_RWL(rwl);
+  const auto ref = test::RefData::of("tests/ref/curve_optima.csv");
+  struct Case {
+    const char* file;
+    std::size_t series;
+  };
+  for (const auto& c : {Case{"ca533", 34}, Case{"nc004", 30}}) {
+    const auto series = read_series(rwl + "/" + c.file + ".rwl");
+    ASSERT_EQ(series.size(), c.series);
+    for (int code : {3, 7, 8}) {
+      for (const auto& [id, y] : series) {
+        const std::string key = std::string(c.file) + "_" + id + "_" + std::to_string(code);
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(ref.has(key));
+        const auto& r = ref[key];  // n, sum y, sse, a, b, c, d, k, sse_inf, edge
+        // The same values as R read (to the last bit or so: the program
+        // scales the file's integers in single precision, R rounds v/100).
+        ASSERT_EQ(static_cast<int>(y.size()), static_cast<int>(r[0]));
+        double sy = 0;
+        for (float v : y) sy += v;
+        ASSERT_TRUE(rel_near(sy, r[1], 1e-7));
+        test::ScriptedConsole con(std::string(8, '\n'));
+        Fit f(y, code);
+        if (r[9] != 0) continue;
+        EXPECT_EQ(f.option, code);
+        EXPECT_LE(f.sse(), r[2] * 1.01);
+        EXPECT_GE(f.sse(), r[2] * (1 - 1e-4));
+      }
     }
   }
 }

@@ -87,10 +87,6 @@ rec("ad_const30_ss", predict(ssp, 1:120)$y)
 rec("ad_const30_dense", spline2_dense(ad_y, rep(30, 120)))
 
 # --- simplex curves: codes 3 (a exp(c t) + k), 7 (Hugershoff), 8 ----------------
-# The published simplex (fixed start vertices, a stopping rule on the spread
-# of the vertex values) can stop short of the optimum on some data: of five
-# Hugershoff fixtures tried, two came within 2e-5 of nls port, the others
-# 0.4 %, 2.5 % and a factor 6 above it. These fixtures are ones it solves.
 t <- 1:150
 g3 <- rd(1.9 * exp(-0.027 * t) + 0.55 + rnorm(150, sd = 0.05))
 rec("g3_y", g3)
@@ -107,6 +103,46 @@ rec("e8_y", e8)
 f8 <- nls(e8 ~ a * (t + d) * exp(cc * (t + d)) + k, start = list(a = 0.09, cc = -0.02, d = 0.5, k = 0.3),
           algorithm = "port", lower = c(-Inf, -Inf, 0, -Inf))
 rec("e8_sse", sum(resid(f8)^2))
+
+# Harder fixtures: a single simplex search from the fixed start vertices
+# stops short on most of them (a flat stretch, or the valley of another
+# local minimum). Reference: the least nls port sum of squares from several
+# starts (d >= 0).
+set.seed(20270311)
+t <- 1:200
+hard <- list(
+  h7a = rd(0.004 * t^2.1 * exp(-0.045 * t) + 0.35 + rnorm(200, sd = 0.05)),
+  h7b = rd(0.9 - 0.02 * t^0.9 * exp(-0.012 * t) + rnorm(200, sd = 0.03)),
+  h7c = rd(1e-3 * t^3.5 * exp(-0.09 * t) + 0.5 + rnorm(200, sd = 0.05)),
+  e8a = rd(0.05 * (t + 20) * exp(-0.03 * (t + 20)) + 0.25 + rnorm(200, sd = 0.03)),
+  e8b = rd(0.012 * t * exp(-0.008 * t) + 0.2 + rnorm(200, sd = 0.04)),
+  g3a = rd(1.1 - 0.8 * exp(-0.035 * t) + rnorm(200, sd = 0.06)),
+  g3b = rd(0.6 + 1.5 * exp(-0.006 * t) + rnorm(200, sd = 0.05))
+)
+least_sse <- function(y, code, starts) {
+  best <- Inf
+  for (st in starts) {
+    f <- tryCatch(switch(as.character(code),
+      "3" = nls(y ~ a * exp(cc * t) + k, start = st, algorithm = "port"),
+      "7" = nls(y ~ a * (t + d)^b * exp(cc * (t + d)) + k, start = st, algorithm = "port",
+                lower = c(-Inf, -Inf, -Inf, 0, -Inf)),
+      "8" = nls(y ~ a * (t + d) * exp(cc * (t + d)) + k, start = st, algorithm = "port",
+                lower = c(-Inf, -Inf, 0, -Inf))),
+      error = function(e) NULL)
+    if (!is.null(f)) best <- min(best, sum(resid(f)^2))
+  }
+  best
+}
+s7 <- function(a, b, cc, k) lapply(c(0, 5, 30), function(d) list(a = a, b = b, cc = cc, d = d, k = k))
+s8 <- function(a, cc, k) lapply(c(0, 5, 20), function(d) list(a = a, cc = cc, d = d, k = k))
+refs <- list(h7a = list(7, s7(0.004, 2.1, -0.045, 0.35)), h7b = list(7, s7(-0.02, 0.9, -0.012, 0.9)),
+             h7c = list(7, s7(1e-3, 3.5, -0.09, 0.5)), e8a = list(8, s8(0.05, -0.03, 0.25)),
+             e8b = list(8, s8(0.012, -0.008, 0.2)), g3a = list(3, list(list(a = -0.8, cc = -0.035, k = 1.1))),
+             g3b = list(3, list(list(a = 1.5, cc = -0.006, k = 0.6))))
+for (nm in names(refs)) {
+  rec(paste0("hard_", nm, "_y"), hard[[nm]])
+  rec(paste0("hard_", nm, "_sse"), c(refs[[nm]][[1]], least_sse(hard[[nm]], refs[[nm]][[1]], refs[[nm]][[2]])))
+}
 
 # --- sstat summary: fivenum, mean, sd -------------------------------------------
 sv <- c(2.385, 0.917, 1.644, 3.021, 0.456, 1.208, 2.771, 1.999, 0.731)

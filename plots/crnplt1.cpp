@@ -187,11 +187,14 @@ void Page1::texts() {
   for (std::string* t : {&ptitle1, &ptitle2, &xlabel, &zxlabel, &ylabel, &zlabel}) lalign(*t);
 }
 
-// A fitted parameter as the curve page shows it: four significant digits.
+// A fitted parameter as the curve page shows it: the seven significant
+// digits a single-precision value carries. Least-squares Hugershoff fits can
+// pair a tiny a with a large exponent b and offset p, where fewer digits no
+// longer give back the drawn curve.
 std::string parameter(float v) {
   if (!std::isfinite(v)) return "*";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(v));
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
   return buf;
 }
 

@@ -360,7 +360,7 @@ TEST(Crnplt1, CurveDescriptions) {
        {"f(t)=a*exp(-b*t)+k", "a=1.5   b=0.02   k=0.4"}},
       {3, {0.75f, 0.0125f, 0.0f, 0, -0.1f, 0, 0}, 1, 0, 3, "negative exponential curve",
        {"f(t)=a*exp(-b*t)+k", "a=0.75   b=0.0125   k=-0.1"}},
-      {6, {0, 0, 0, 0, 1.234567f, 0, 0}, 1, 0, 6, "horizontal mean curve", {"f(t)=k", "k=1.235"}},
+      {6, {0, 0, 0, 0, 1.234567f, 0, 0}, 1, 0, 6, "horizontal mean curve", {"f(t)=k", "k=1.234567"}},
       // The drawn curve (1.0 everywhere) is the one that decays: c < 0.
       {7, {2.0f, 0.5f, 0.1f, 0, 0.3f, 12.6f, 7}, 1, 0, 7, "hugershoff curve",
        {"f(t)=a*(t+p)**b*exp(c*(t+p))+k", "a=2   b=0.5   c=-0.1   k=0.3   p=12.6"}},
@@ -475,7 +475,7 @@ TEST(Crnplt1, CurveDescriptionGivesTheDrawnCurve) {
           case 8: f += par["a"] * u * std::exp(par["c"] * u); break;
           default: break;
         }
-        // Four significant digits a parameter: within 1 % of the curve's size.
+        // Seven significant digits a parameter: within 1 % of the curve's size.
         ASSERT_NEAR(f, drawn[t - 1], 0.01 * top) << "t = " << t << ", " << texts[2].text[1];
       }
       if (g.method == 7 || g.method == 8) (par["c"] > 0 ? rising : falling)++;

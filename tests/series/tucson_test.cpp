@@ -317,7 +317,12 @@ TEST(IndexReader, ValuesDepthsSkippedAndTextLines) {
   EXPECT_NEAR(r[0].v[6], 1.500, 1e-6);
   EXPECT_EQ(r[0].depth[0], 10);
   EXPECT_EQ(r[0].depth[6], 7);
-  EXPECT_NE(sc.screen().find(" SITE  12x0 letters"), std::string::npos);  // a text line
+  // A line inside a series that cannot be read is left out, never a text line.
+  EXPECT_EQ(sc.screen().find(" SITE  12x0 letters"), std::string::npos);
+  EXPECT_NE(sc.screen().find(" *** series SITE, line 3: decade 1240 expected, found a line that "
+                             "cannot be read: line left out\n"),
+            std::string::npos)
+      << sc.screen();
   // With the name preset to "********" the depths are not stored.
   const auto nd = read_all(file, "ir", false);
   EXPECT_EQ(nd[0].depth[0], 0);

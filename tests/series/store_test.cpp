@@ -395,8 +395,9 @@ TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
   TempDir tmp;
   const Result r = run_trread(dir + "/cana326_error.rwl");
   // NRX14B's decades 1300-1340 carry the name NRX14A and -7 placeholders:
-  // they belong to NRX14B (names of later lines are not read) and are
-  // reported as its gap; both series keep every value around the gap.
+  // they continue NRX14B's decades, and NRX14B's own name goes on after
+  // them, so they belong to NRX14B (with a note) and are reported as its
+  // gap; both series keep every value around the gap.
   int a = 0, b = 0;
   for (int k = 1; k <= tsi1.nc; ++k) {
     if (tsi1.ident(k) == "NRX14A  ") a = k;
@@ -410,6 +411,8 @@ TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
   EXPECT_NEAR(tsi1.x(1300 - 1252 + 1, b), -0.007, 1e-6);
   EXPECT_TRUE(has_line(r.report, fi(b, 12) + "       NRX14B         missing values found:  50 in   1 gaps"));
   EXPECT_TRUE(has_line(r.report, "             / 1300  1349 /"));
+  EXPECT_TRUE(has_line(r.report, " *** series NRX14B, lines 733 to 737: name NRX14B expected, found "
+                                 "NRX14A: read as decades 1300 to 1340 of NRX14B"));
   EXPECT_EQ(r.title, fixlen("YUK    1 Yukon Composite                                     PCGL", 85));
 }
 

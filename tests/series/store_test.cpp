@@ -334,6 +334,49 @@ TEST(TrreadLimits, DocumentedStopMessages) {
   }
 }
 
+// Regression: the span search started at 9999 and -9999, so a data set
+// entirely before -9999 or after 9999 got a span reaching to the start
+// values (10002 years for three years at -20000), which later stages took as
+// their year count; two such series stopped with a false total-length
+// message. The span is the series' own extremes, through every reader.
+TEST(TrreadLimits, SpanBeyondFourDigitYears) {
+  TempDir dir;
+  std::string cd = fi(3, 8) + "=n" + fi(15000, 8) + "=i DEEP01";
+  cd.resize(68, ' ');
+  cd += " -3(13f6.0)~ raw\n   100   137   174\n";
+  std::string sd = std::string(79, ' ') + "#\nDEEP01\nn " + fi(3, 8) + "  " + fi(20000, 8) +
+                   "  (3f8.3)\n   0.100   0.137   0.174\n";
+  std::string ix = "DEEP-20000 100  1 137  1 174  1";
+  for (int p = 4; p <= 10; ++p) ix += "9990  0";
+  struct Case {
+    const char* what;
+    const char* skind;
+    std::string series;
+    int first;
+  };
+  const std::vector<Case> cases = {
+      {"ring widths, layout C", "mr", "DEEP01-20000   100   137   174 -9999\n", -20000},
+      {"indices, layout C", "ir", ix + "\n", -20000},
+      {"self-describing", "mr", sd, 20000},
+      {"compact", "cd", cd, 15000},
+  };
+  for (const Case& c : cases) {
+    for (int copies : {1, 2}) {
+      SCOPED_TRACE(std::string(c.what) + " x" + std::to_string(copies));
+      test::write_file("d.txt", copies == 1 ? c.series : c.series + c.series);
+      const Result r = run_trread("d.txt", c.skind);
+      ASSERT_EQ(tsi1.nc, copies);
+      EXPECT_EQ(tsi1.itab(copies + 1, ify), c.first);
+      EXPECT_EQ(tsi1.itab(copies + 1, ily), c.first + 2);
+      EXPECT_NEAR(tsi1.x(3, copies), 0.174, 1e-6);
+      EXPECT_NE(r.screen.find(" series from" + fi(c.first, 7) + " to" + fi(c.first + 2, 7) +
+                              "       3 years\n"),
+                std::string::npos)
+          << r.screen;
+    }
+  }
+}
+
 // --------------------------------------------------------------- real data
 
 TEST(TrreadRealFiles, EveryFileReads) {

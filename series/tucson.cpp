@@ -242,8 +242,9 @@ class Peek {
 
 // One series of a Tucson file, read decade line by decade line. Each line's
 // name and year are checked against the series: a line of another name ends
-// it (end marker missing), a missing decade becomes missing values, and a
-// repeated or backward decade or a line that cannot be read is left out.
+// it (end marker missing) unless it starts a run of mislabelled lines, a
+// missing decade becomes missing values, and a repeated or backward decade,
+// a mistyped year or a line that cannot be read is left out.
 class TucsonSeries {
  public:
   TucsonSeries(std::string& name, int& first, int& n, float* values, int* depth, int unit,
@@ -263,7 +264,7 @@ class TucsonSeries {
   bool continues(const std::string& rec, const std::string& sname, int syear, int year) const;
   bool ends_on(const DecadeLine& d, int count) const;
   bool take(const DecadeLine& d, int count);
-  void store(float v, int count);
+  void store(float v, int depth);
   void finish(bool thousandths);
   int mislabelled_run(const DecadeLine& d);
   void text_line(const std::string& rec);
@@ -363,10 +364,10 @@ bool TucsonSeries::ends_on(const DecadeLine& d, int count) const {
   return false;
 }
 
-void TucsonSeries::store(float v, int count) {
+void TucsonSeries::store(float v, int depth) {
   if (n_ < maxlen_) {
     values_[n_] = v;
-    if (keep_depth_) depth_[n_] = count;
+    if (keep_depth_) depth_[n_] = depth;
   }
   ++n_;
 }
@@ -565,11 +566,17 @@ bool TucsonSeries::read() {
         return true;
       }
       flush();
-      note("*** series " + trimmed(sname_) + ", lines " + std::to_string(lineno) + " to " +
-           std::to_string(lineno + static_cast<std::size_t>(run) - 1) + ": name " +
-           trimmed(sname_) + " expected, found " + trimmed(d->name) + ": read as decades " +
-           std::to_string(expected_) + " to " + std::to_string(expected_ + 10 * (run - 1)) +
-           " of " + trimmed(sname_));
+      const std::string lines =
+          run == 1 ? "line " + std::to_string(lineno)
+                   : "lines " + std::to_string(lineno) + " to " +
+                         std::to_string(lineno + static_cast<std::size_t>(run) - 1);
+      const std::string decades =
+          run == 1 ? "decade " + std::to_string(expected_)
+                   : "decades " + std::to_string(expected_) + " to " +
+                         std::to_string(expected_ + 10 * (run - 1));
+      note("*** series " + trimmed(sname_) + ", " + lines + ": name " + trimmed(sname_) +
+           " expected, found " + trimmed(d->name) + ": read as " + decades + " of " +
+           trimmed(sname_));
       alias_lines_ = run - 1;
     }
     if (d->year < expected_) {

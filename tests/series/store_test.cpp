@@ -539,7 +539,7 @@ TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
        "line 10: decade 1620 expected, found 1520: line left out, years 1620 to 1629 missing"},
       {"name mistyped", "ca533.rwl", [&](Lines& l) { set(l, 10, 6, "l"); },
        "CAM011", 0, 0,
-       "lines 10 to 10: name CAM011 expected, found CAM01l: read as decades 1620 to 1620 of CAM011"},
+       "line 10: name CAM011 expected, found CAM01l: read as decade 1620 of CAM011"},
       {"end marker removed", "ca533.rwl", [](Lines& l) { l[45].resize(36); },
        "CAM011", 0, 0,
        "line 47: an end marker or decade 1990 expected, found CAM021 1433: end marker missing, the "

@@ -157,29 +157,42 @@ bool last_marker_thousandths = false;
 // One record read as a decade line in one layout.
 struct DecadeLine {
   bool good = false;
-  std::string name;  // the layout's name columns
+  std::string_view name;  // the layout's name columns (a view into the record)
   int year = 0;
   int v[10] = {}, c[10] = {};
-  bool blank[10] = {};  // the value field (pair) is all blank
+  int text_end = 0;  // the column of the record's last non-blank character
 };
 
-DecadeLine read_decade(const std::string& rec, bool index, const DecadeLayout& L) {
-  DecadeLine d;
-  d.name = rec.substr(0, static_cast<std::size_t>(L.name_w));
-  d.good = read_i32(field_at(rec, L.year_col, L.year_w), d.year);
+// A numeric field of a decade line. Nearly every field is blanks, perhaps a
+// sign, then digits: those are read here directly; any other field goes to
+// the general integer field reader.
+bool decade_field(std::string_view f, int& v) {
+  if (f.size() > 9) return read_i32(f, v);
+  std::size_t i = 0;
+  while (i < f.size() && f[i] == ' ') ++i;
+  const bool neg = i < f.size() && f[i] == '-';
+  if (neg) ++i;
+  const std::size_t digits = i;
+  int x = 0;
+  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) x = 10 * x + (f[i] - '0');
+  if (i < f.size() || (neg && i == digits)) return read_i32(f, v);
+  v = neg ? -x : x;
+  return true;
+}
+
+void read_decade(const std::string& rec, bool index, const DecadeLayout& L, DecadeLine& d) {
+  d.name = std::string_view(rec).substr(0, static_cast<std::size_t>(L.name_w));
+  d.good = decade_field(field_at(rec, L.year_col, L.year_w), d.year);
   for (int i = 0; d.good && i < 10; ++i) {
     if (index) {
       const int col = ix_pair_col + ix_pair_w * i;
-      d.good = read_i32(field_at(rec, col, ix_value_w), d.v[i]) &&
-               read_i32(field_at(rec, col + ix_value_w, ix_count_w), d.c[i]);
+      d.good = decade_field(field_at(rec, col, ix_value_w), d.v[i]) &&
+               decade_field(field_at(rec, col + ix_value_w, ix_count_w), d.c[i]);
     } else {
-      d.good = read_i32(field_at(rec, rw_value_col + rw_value_w * i, rw_value_w), d.v[i]);
+      d.good = decade_field(field_at(rec, rw_value_col + rw_value_w * i, rw_value_w), d.v[i]);
     }
   }
-  const int col = index ? ix_pair_col : rw_value_col, w = index ? ix_pair_w : rw_value_w;
-  for (int i = 0; i < 10; ++i)
-    d.blank[i] = field_at(rec, col + w * i, w).find_first_not_of(' ') == std::string_view::npos;
-  return d;
+  d.text_end = static_cast<int>(rec.find_last_not_of(' ') + 1);  // npos + 1 = 0
 }
 
 // The readings of a record: in the layout its sign position chooses and,
@@ -194,8 +207,8 @@ Readings readings(const std::string& rec, bool index) {
   const DecadeLayout* set = index ? index_layouts : ring_layouts;
   const DecadeLayout& L = read_layout(set, rec);
   Readings r;
-  r.chosen = read_decade(rec, index, L);
-  if (&L != &set[0]) r.plain = read_decade(rec, index, set[0]);
+  read_decade(rec, index, L, r.chosen);
+  if (&L != &set[0]) read_decade(rec, index, set[0], r.plain.emplace());
   return r;
 }
 
@@ -206,7 +219,7 @@ bool year_blank(const std::string& rec, bool index) {
 // Whether a line belongs to the series named `sname` whose first line has
 // the year `syear`: the names agree in the columns that the writer gives a
 // name in both lines' layouts.
-bool same_series(DecadeKind kind, const std::string& sname, int syear, const DecadeLine& d) {
+bool same_series(DecadeKind kind, std::string_view sname, int syear, const DecadeLine& d) {
   const std::size_t w = std::min({static_cast<std::size_t>(decade_layout(kind, syear).name_w),
                                   static_cast<std::size_t>(decade_layout(kind, d.year).name_w),
                                   sname.size(), d.name.size()});
@@ -258,10 +271,12 @@ class TucsonSeries {
   bool read();
 
  private:
-  bool same(const DecadeLine& d) const { return same_series(kind_, sname_, syear_, d); }
+  bool same(const DecadeLine& d) const {
+    return same_series(kind_, std::string_view(sname_).substr(0, sname_w_), syear_, d);
+  }
   const DecadeLine* choose(const Readings& r) const;
   DecadeLine first_line(const Readings& r);
-  bool continues(const std::string& rec, const std::string& sname, int syear, int year) const;
+  bool continues(const std::string& rec, std::string_view sname, int syear, int year) const;
   bool ends_on(const DecadeLine& d, int count) const;
   bool take(const DecadeLine& d, int count);
   void store(float v, int depth);
@@ -300,6 +315,7 @@ class TucsonSeries {
   bool open_ = false;
   std::string sname_;       // the name columns of the series' first line
   int syear_ = 0;           // the year of its first line
+  std::size_t sname_w_ = 0; // the name columns the writer gives that line
   int expected_ = 0;        // the year of the next decade line
   int alias_lines_ = 0;     // lines of a mislabelled run still to come
   int blank_tail_ = 0;      // values of the last line taken from blank fields at its end
@@ -309,6 +325,7 @@ class TucsonSeries {
 };
 
 const DecadeLine* TucsonSeries::choose(const Readings& r) const {
+  if (!r.plain && r.chosen.good && same(r.chosen)) return &r.chosen;  // nearly every line
   const DecadeLine* cand[2] = {&r.chosen, r.plain ? &*r.plain : nullptr};
   for (const DecadeLine* d : cand)
     if (d && d->good && same(*d) && d->year == expected_) return d;
@@ -319,7 +336,7 @@ const DecadeLine* TucsonSeries::choose(const Readings& r) const {
   return nullptr;
 }
 
-bool TucsonSeries::continues(const std::string& rec, const std::string& sname, int syear,
+bool TucsonSeries::continues(const std::string& rec, std::string_view sname, int syear,
                              int year) const {
   const Readings r = readings(rec, index_);
   for (const DecadeLine* d : {&r.chosen, r.plain ? &*r.plain : nullptr})
@@ -375,29 +392,47 @@ void TucsonSeries::store(float v, int depth) {
 // Takes the last `count` positions of an index line or the first `count`
 // fields of a ring-width line; true when the series ends on it.
 bool TucsonSeries::take(const DecadeLine& d, int count) {
-  // Ring widths take the first `count` fields, indices the last `count` pairs.
+  // Ring widths take the first `count` fields, indices the last `count`
+  // pairs; those after the line's last non-blank character are blank.
   const int last = index_ ? 9 : count - 1;
+  const int col = index_ ? ix_pair_col : rw_value_col, w = index_ ? ix_pair_w : rw_value_w;
   blank_tail_ = 0;
-  while (blank_tail_ < count && d.blank[last - blank_tail_]) ++blank_tail_;
+  while (blank_tail_ < count && col + w * (last - blank_tail_) > d.text_end) ++blank_tail_;
+  // Members in locals: the depth array could alias them.
+  int n = n_;
+  const int room = maxlen_;
+  float* const out = values_;
+  int marker = 0;  // the value that ended the series
   if (index_) {
-    for (int p = 11 - count; p <= 10; ++p) {
-      if (d.v[p - 1] >= ix_filler) {
-        finish(false);
-        return true;
+    int* const dep = keep_depth_ ? depth_ : nullptr;
+    for (int i = 10 - count; i < 10; ++i) {
+      const int v = d.v[i];
+      if (v >= ix_filler) {
+        marker = v;
+        break;
       }
-      store(static_cast<float>(d.v[p - 1]) * 0.001f, d.c[p - 1]);
+      if (n < room) {
+        out[n] = static_cast<float>(v) * 0.001f;
+        if (dep) dep[n] = d.c[i];
+      }
+      ++n;
     }
-    return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (d.v[i] == rw_end_thousandths || d.v[i] == rw_end_hundredths) {
-      last_marker_thousandths = d.v[i] == rw_end_thousandths;
-      finish(last_marker_thousandths);
-      return true;
+  } else {
+    for (int i = 0; i < count; ++i) {
+      const int v = d.v[i];
+      if (v == rw_end_thousandths || v == rw_end_hundredths) {
+        marker = v;
+        break;
+      }
+      if (n < room) out[n] = static_cast<float>(v) * 0.01f;
+      ++n;
     }
-    store(static_cast<float>(d.v[i]) * 0.01f, 0);
   }
-  return false;
+  n_ = n;
+  if (marker == 0) return false;
+  if (!index_) last_marker_thousandths = marker == rw_end_thousandths;
+  finish(!index_ && last_marker_thousandths);
+  return true;
 }
 
 // The end of the series: thousandths scale the values read as hundredths;
@@ -509,7 +544,9 @@ bool TucsonSeries::read() {
                             : " (read as hundredths of a millimetre)"));
       return true;
     }
-    const std::size_t lineno = channels().records_read(unit_);
+    // The line number of this record (the channel stands after it again
+    // whenever a note is made).
+    auto lineno = [this] { return channels().records_read(unit_); };
     const std::string rec = fixlen(*line, record_len);
 
     if (!open_ && rec[record_len - 1] == '#') {
@@ -538,6 +575,7 @@ bool TucsonSeries::read() {
       open_ = true;
       sname_ = d.name;
       syear_ = d.year;
+      sname_w_ = std::min(sname_.size(), static_cast<std::size_t>(decade_layout(kind_, syear_).name_w));
       name_ = fixlen(d.name, 8);
       if (index_) name_.replace(6, 2, "  ");
       first_ = d.year;
@@ -549,7 +587,7 @@ bool TucsonSeries::read() {
     const DecadeLine* d = choose(r);
     if (!d) {
       text_line(rec);
-      left_out(lineno, "a line that cannot be read");
+      left_out(lineno(), "a line that cannot be read");
       continue;
     }
     if (alias_lines_ > 0) {
@@ -557,9 +595,10 @@ bool TucsonSeries::read() {
     } else if (!same(*d)) {
       const int run = d->year == expected_ ? mislabelled_run(*d) : 0;
       if (run == 0) {
+        const std::size_t line_no = lineno();
         channels().backspace(unit_);
         drop_blank_tail();
-        end_without_marker(who(lineno) + "an end marker or decade " +
+        end_without_marker(who(line_no) + "an end marker or decade " +
                            std::to_string(expected_) + " expected, found " + trimmed(d->name) + " " +
                            std::to_string(d->year) + ": end marker missing, the series ends at " +
                            std::to_string(first_ + n_ - 1));
@@ -567,9 +606,9 @@ bool TucsonSeries::read() {
       }
       flush();
       const std::string lines =
-          run == 1 ? "line " + std::to_string(lineno)
-                   : "lines " + std::to_string(lineno) + " to " +
-                         std::to_string(lineno + static_cast<std::size_t>(run) - 1);
+          run == 1 ? "line " + std::to_string(lineno())
+                   : "lines " + std::to_string(lineno()) + " to " +
+                         std::to_string(lineno() + static_cast<std::size_t>(run) - 1);
       const std::string decades =
           run == 1 ? "decade " + std::to_string(expected_)
                    : "decades " + std::to_string(expected_) + " to " +
@@ -580,7 +619,7 @@ bool TucsonSeries::read() {
       alias_lines_ = run - 1;
     }
     if (d->year < expected_) {
-      left_out(lineno, std::to_string(d->year));
+      left_out(lineno(), std::to_string(d->year));
       continue;
     }
     if (d->year > expected_) {
@@ -594,10 +633,10 @@ bool TucsonSeries::read() {
         mistyped = nx && continues(*nx, sname_, syear_, expected_ + 10);
       }
       if (mistyped) {
-        left_out(lineno, std::to_string(d->year));
+        left_out(lineno(), std::to_string(d->year));
         continue;
       }
-      gap(lineno, d->year);
+      gap(lineno(), d->year);
     } else {
       flush();
     }

@@ -67,7 +67,8 @@ int decade_position(int year);
 // per-value sample depth when non-null and depth[0] > 0 (else 1); `tag` the
 // 3-character series tag. n below 1 writes nothing. The title is cleared.
 //
-// More than 25 text lines within one series' read stop the program with
+// More than 25 text lines within one series' read (lines inside a series
+// that cannot be read count with them) stop the program with
 // "sbr trrw:  over 25 text lines".
 void trrw(std::string& name, int& first, int& n, float* values, int* depth, int& pos, int unit,
           int echo, std::string_view mode, std::string& title, std::string_view tag, int maxlen,

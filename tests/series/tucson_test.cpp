@@ -192,6 +192,16 @@ TEST(RingWidthReader, ShortRecordsBlankLinesAndSignColumns) {
   EXPECT_EQ(r[1].name, "ABCDEFG ");
 }
 
+// Numeric fields: blanks are ignored anywhere, a sign may lead the digits.
+TEST(RingWidthReader, FieldsWithSignsAndInnerBlanks) {
+  TempDir dir;
+  const auto r = read_all("FLD     1900   +12  1 23-    5    -0     7  - 3 999\n", "mr");
+  ASSERT_EQ(r.size(), 1u);
+  const std::vector<float> want = {0.12f, 1.23f, -0.05f, 0.0f, 0.07f, -0.03f};
+  ASSERT_EQ(r[0].v.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(r[0].v[i], want[i], 1e-6) << i;
+}
+
 TEST(RingWidthReader, HeaderLinesBecomeTitleAndHdrline) {
   TempDir dir;
   ScriptedConsole sc("");

@@ -117,6 +117,11 @@ void Channels::backspace(int unit) {
   if (c->pos > 0) --c->pos;
 }
 
+std::size_t Channels::records_read(int unit) {
+  Channel* c = find(unit);
+  return c && c->loaded ? c->pos : 0;
+}
+
 std::optional<std::string> Channels::read(int unit) {
   Channel* c = find(unit);
   if (!c) return std::nullopt;

@@ -36,6 +36,9 @@ class Channels {
 
   void rewind(int unit);
   void backspace(int unit);  // back one record
+  // The number of records before the read position: after a read, the line
+  // number of the record just read (1 for the first). 0 when closed.
+  std::size_t records_read(int unit);
   // The next record, or nothing at the end of the file.
   std::optional<std::string> read(int unit);
   void write(int unit, std::string_view record);

@@ -44,6 +44,21 @@ constexpr double cd_field_limit = 999999.5;  // the widest field holds 6 digits
 
 bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
+// The years of a CRU header record: columns 7-10 and 11-14, or columns 7-11
+// and 12-16, right-justified, with nothing after them, which the program's
+// own CRU output uses once either year is -1000 or below.
+bool cru_years(const std::string& rec, int& first, int& last) {
+  int f5 = 0, l5 = 0;
+  if (rec[10] != ' ' && rec[15] != ' ' && all_blank(std::string_view(rec).substr(16)) &&
+      read_i32(field_at(rec, 7, 5), f5) && read_i32(field_at(rec, 12, 5), l5) && f5 <= l5 &&
+      (f5 <= -1000 || l5 <= -1000)) {
+    first = f5;
+    last = l5;
+    return true;
+  }
+  return read_i32(field_at(rec, 7, 4), first) && read_i32(field_at(rec, 11, 4), last);
+}
+
 [[noreturn]] void wait_and_stop() {
   con().wait_return();
   stop(" ");
@@ -94,7 +109,7 @@ void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, i
   std::string rec;
   for (;;) {
     if (!next_record(unit, rec, n, pos)) return;
-    if (read_i32(field_at(rec, 7, 4), first) && read_i32(field_at(rec, 11, 4), last)) break;
+    if (cru_years(rec, first, last)) break;
     ++bad_headers;
     if (bad_headers > cru_max_bad_headers) {
       con().blank_line();

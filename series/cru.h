@@ -1,9 +1,11 @@
 // UEA CRU input records and the compact layout.
 //
 // UEA CRU series: a header record (name 1-6, first year 7-10, last year
-// 11-14), then value records whose columns 1-10 are not read, each holding
-// 10 pairs of a value (4 columns, 2 implied decimals) and a count (3
-// columns), starting at the first year's decade.
+// 11-14; or, as the program's own CRU output writes them once a year is
+// -1000 or below, first year 7-11 and last year 12-16), then value records
+// whose columns 1-10 are not read, each holding 10 pairs of a value (4
+// columns, 2 implied decimals) and a count (3 columns), starting at the
+// first year's decade.
 //
 // Compact series: a header record
 //   1-8 count ("=n" in 9-10), 11-18 first year ("=i " in 19-21),

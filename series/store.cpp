@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "platform/channels.h"
 #include "platform/console.h"
@@ -73,7 +75,8 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
   int p = 0;
   s.nc = 0;
   ngaps = 0;
-  int lo_year = 9999, hi_year = -9999;
+  // The data set's span: the extremes of the kept series' years.
+  int lo_year = std::numeric_limits<int>::max(), hi_year = std::numeric_limits<int>::min();
   read_positions.npos = 0;
   report("");
   report(" |------------------- tree-ring series read in for processing ------------------|");
@@ -82,13 +85,15 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
   std::string pending(85, ' ');  // a title met while reading a skipped series
   if (site.size() != 8) site.assign(8, ' ');
   int first = 0, n = 0;
+  std::vector<std::string> notes;  // the Tucson reader's findings of one call
 
   for (;;) {
     // 2. One series from the reader of the data type.
     blank(site);
     if (kind == "mr" || kind == "ir") {
       if (kind == "ir") site = "********";
-      trrw(site, first, n, work, mask, p, unit, 0, kind, tbuf, "   ", maxlen, commands.hdrline);
+      trrw(site, first, n, work, mask, p, unit, 0, kind, tbuf, "   ", maxlen, commands.hdrline,
+           &notes);
     } else if (kind == "cr") {
       rinfrn(site, first, n, work, mask, p, unit, tbuf, maxlen);
     } else {
@@ -102,6 +107,10 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
       for (const auto& h : commands.hdrline)
         if (h.find_first_not_of(' ') < 6) report("  " + fixlen(h, 85));
     }
+    // What the reader found damaged in the lines of this series.
+    if (!notes.empty()) report("");
+    for (const auto& note : notes) report(" " + note);
+    notes.clear();
 
     // 4. The end of the data.
     if (n == -999) break;
@@ -119,9 +128,8 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
     pos.last = first + n - 1;
     pos.kept_as = 0;
 
-    // A series without values (count 0 from the Tucson or CRU reader) is
-    // passed over; a compact series of count 0 is kept.
-    if (n < 0 || (n == 0 && kind != "cd")) {
+    // A series without values (count 0) is passed over.
+    if (n <= 0) {
       pos.fate = SeriesFate::skipped;
       if (tbuf.find_first_not_of(' ') != std::string::npos) pending = tbuf;
       warn("*** series " + rtrim(site) + " (series " + std::to_string(p) +

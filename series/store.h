@@ -40,8 +40,10 @@ extern ReadPositions read_positions;
 // stats columns 1..7 (per series, then with two or more series the summary in
 // rows 1..8); maxmean; ngaps (series with missing values); title (85). `site`
 // is the 8-character name buffer. work and mask are scratch of maxlen values
-// (maxlen <= 5000, maxser <= 1500). Writes to the report (`luout`) and the
-// console; its documented failures stop the program.
+// (maxlen <= 5000, maxser <= 1500). Writes to the report (`luout`), with the
+// Tucson reader's notes on damaged lines after each series' read, and the
+// console; its documented failures stop the program. The data set's span
+// (itab row nc+1) is the smallest first and the largest last year kept.
 void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxlen, int maxser,
             std::string& title, float& maxmean, SeriesStats& st, int& ngaps);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/channels.h"
 #include "platform/console.h"
@@ -11,6 +13,7 @@
 #include "platform/stop.h"
 #include "series/records.h"
 #include "series/text.h"
+#include "tlimits.h"
 
 namespace tobrik {
 
@@ -145,6 +148,503 @@ void show_text_line(const std::string& rec, bool first_of_call, int echo) {
   if (echo > 0) channels().write(echo, text);
 }
 
+// ------------------------------------------------------------------ reading
+
+// The units of the last end marker read in the data file: a series that has
+// lost its marker is read in them (hundredths before any marker).
+bool last_marker_thousandths = false;
+
+// One record read as a decade line in one layout.
+struct DecadeLine {
+  bool good = false;
+  std::string_view name;  // the layout's name columns (a view into the record)
+  int year = 0;
+  int v[10] = {}, c[10] = {};
+  int text_end = 0;  // the column of the record's last non-blank character
+};
+
+// A numeric field of a decade line. Nearly every field is blanks, perhaps a
+// sign, then digits: those are read here directly; any other field goes to
+// the general integer field reader.
+bool decade_field(std::string_view f, int& v) {
+  if (f.size() > 9) return read_i32(f, v);
+  std::size_t i = 0;
+  while (i < f.size() && f[i] == ' ') ++i;
+  const bool neg = i < f.size() && f[i] == '-';
+  if (neg) ++i;
+  const std::size_t digits = i;
+  int x = 0;
+  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) x = 10 * x + (f[i] - '0');
+  if (i < f.size() || (neg && i == digits)) return read_i32(f, v);
+  v = neg ? -x : x;
+  return true;
+}
+
+void read_decade(const std::string& rec, bool index, const DecadeLayout& L, DecadeLine& d) {
+  d.name = std::string_view(rec).substr(0, static_cast<std::size_t>(L.name_w));
+  d.good = decade_field(field_at(rec, L.year_col, L.year_w), d.year);
+  for (int i = 0; d.good && i < 10; ++i) {
+    if (index) {
+      const int col = ix_pair_col + ix_pair_w * i;
+      d.good = decade_field(field_at(rec, col, ix_value_w), d.v[i]) &&
+               decade_field(field_at(rec, col + ix_value_w, ix_count_w), d.c[i]);
+    } else {
+      d.good = decade_field(field_at(rec, rw_value_col + rw_value_w * i, rw_value_w), d.v[i]);
+    }
+  }
+  d.text_end = static_cast<int>(rec.find_last_not_of(' ') + 1);  // npos + 1 = 0
+}
+
+// The readings of a record: in the layout its sign position chooses and,
+// when that is B or C, also in A, because the "-" may be the last character
+// of a name that fills its field ("ABC12-" before the year 1739).
+struct Readings {
+  DecadeLine chosen;
+  std::optional<DecadeLine> plain;  // layout A, when the sign chose another
+};
+
+Readings readings(const std::string& rec, bool index) {
+  const DecadeLayout* set = index ? index_layouts : ring_layouts;
+  const DecadeLayout& L = read_layout(set, rec);
+  Readings r;
+  read_decade(rec, index, L, r.chosen);
+  if (&L != &set[0]) read_decade(rec, index, set[0], r.plain.emplace());
+  return r;
+}
+
+bool year_blank(const std::string& rec, bool index) {
+  return field_at(rec, index ? 7 : 9, 4).find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Whether a line belongs to the series named `sname` whose first line has
+// the year `syear`: the names agree in the columns that the writer gives a
+// name in both lines' layouts.
+bool same_series(DecadeKind kind, std::string_view sname, int syear, const DecadeLine& d) {
+  const std::size_t w = std::min({static_cast<std::size_t>(decade_layout(kind, syear).name_w),
+                                  static_cast<std::size_t>(decade_layout(kind, d.year).name_w),
+                                  sname.size(), d.name.size()});
+  return sname.compare(0, w, d.name, 0, w) == 0;
+}
+
+// The first year of the decade after the one of `year`.
+int next_decade(int year) { return year - decade_position(year) + 11; }
+
+// Records read ahead of the current one (those with blank year columns
+// passed over), given back by back().
+class Peek {
+ public:
+  Peek(int unit, bool index) : unit_(unit), index_(index) {}
+  std::optional<std::string> next() {
+    for (;;) {
+      auto line = channels().read(unit_);
+      if (!line) return std::nullopt;
+      ++taken_;
+      std::string rec = fixlen(*line, record_len);
+      if (!year_blank(rec, index_)) return rec;
+    }
+  }
+  void back() {
+    for (; taken_ > 0; --taken_) channels().backspace(unit_);
+  }
+
+ private:
+  int unit_;
+  bool index_;
+  int taken_ = 0;
+};
+
+// One series of a Tucson file, read decade line by decade line. Each line's
+// name and year are checked against the series: a line of another name ends
+// it (end marker missing) unless it starts a run of mislabelled lines, a
+// missing decade becomes missing values, and a repeated or backward decade,
+// a mistyped year or a line that cannot be read is left out.
+class TucsonSeries {
+ public:
+  TucsonSeries(std::string& name, int& first, int& n, float* values, int* depth, int unit,
+               int echo, bool index, bool keep_depth, std::string& title, int maxlen,
+               std::array<std::string, 3>& hdrline, std::vector<std::string>* notes)
+      : name_(name), first_(first), n_(n), values_(values), depth_(depth), unit_(unit),
+        echo_(echo), index_(index), keep_depth_(keep_depth), title_(title), maxlen_(maxlen),
+        hdrline_(hdrline), notes_(notes), kind_(index ? DecadeKind::index : DecadeKind::ring) {}
+
+  // Reads one series; false at the end of the data.
+  bool read();
+
+ private:
+  bool same(const DecadeLine& d) const {
+    return same_series(kind_, std::string_view(sname_).substr(0, sname_w_), syear_, d);
+  }
+  const DecadeLine* choose(const Readings& r) const;
+  DecadeLine first_line(const Readings& r);
+  bool continues(const std::string& rec, std::string_view sname, int syear, int year) const;
+  bool ends_on(const DecadeLine& d, int count) const;
+  bool take(const DecadeLine& d, int count);
+  void store(float v, int depth);
+  void finish(bool thousandths);
+  int mislabelled_run(const DecadeLine& d);
+  void text_line(const std::string& rec);
+  void left_out(std::size_t line, const std::string& found);
+  void gap(std::size_t line, int year);
+  void end_without_marker(const std::string& text);
+  // The blank fields at the end of the series' last line were no values: the
+  // line was short because the series ended there.
+  void drop_blank_tail() {
+    n_ -= blank_tail_;
+    blank_tail_ = 0;
+  }
+  void note(const std::string& text);
+  void flush(const std::string& tail = "");
+  std::string who(std::size_t line) const {
+    return "*** series " + trimmed(sname_) + ", line " + std::to_string(line) + ": ";
+  }
+
+  std::string& name_;
+  int& first_;
+  int& n_;
+  float* values_;
+  int* depth_;
+  int unit_, echo_;
+  bool index_, keep_depth_;
+  std::string& title_;
+  int maxlen_;
+  std::array<std::string, 3>& hdrline_;
+  std::vector<std::string>* notes_;
+  DecadeKind kind_;
+
+  int text_lines_ = 0;
+  bool open_ = false;
+  std::string sname_;       // the name columns of the series' first line
+  int syear_ = 0;           // the year of its first line
+  std::size_t sname_w_ = 0; // the name columns the writer gives that line
+  int expected_ = 0;        // the year of the next decade line
+  int alias_lines_ = 0;     // lines of a mislabelled run still to come
+  int blank_tail_ = 0;      // values of the last line taken from blank fields at its end
+  std::vector<std::pair<long, long>> gaps_;  // value indices [from, to) set missing
+  std::string pending_;     // the note of a line left out, completed by the next line
+  int pending_decade_ = 0;  // the decade that line stood in
+};
+
+const DecadeLine* TucsonSeries::choose(const Readings& r) const {
+  if (!r.plain && r.chosen.good && same(r.chosen)) return &r.chosen;  // nearly every line
+  const DecadeLine* cand[2] = {&r.chosen, r.plain ? &*r.plain : nullptr};
+  for (const DecadeLine* d : cand)
+    if (d && d->good && same(*d) && d->year == expected_) return d;
+  for (const DecadeLine* d : cand)
+    if (d && d->good && same(*d)) return d;
+  for (const DecadeLine* d : cand)
+    if (d && d->good) return d;
+  return nullptr;
+}
+
+bool TucsonSeries::continues(const std::string& rec, std::string_view sname, int syear,
+                             int year) const {
+  const Readings r = readings(rec, index_);
+  for (const DecadeLine* d : {&r.chosen, r.plain ? &*r.plain : nullptr})
+    if (d && d->good && d->year == year && same_series(kind_, sname, syear, *d)) return true;
+  return false;
+}
+
+// The reading of a series' first line. When both layouts read it, the next
+// line decides (the one under which it continues the series); failing that,
+// in an index file, the reading whose first year's position holds the first
+// value with only fillers before it; otherwise the sign position.
+DecadeLine TucsonSeries::first_line(const Readings& r) {
+  if (!r.plain || !r.plain->good) return r.chosen;
+  if (!r.chosen.good) return *r.plain;
+  const DecadeLine& a = *r.plain;
+  const DecadeLine& b = r.chosen;
+  Peek pk(unit_, index_);
+  const auto nx = pk.next();
+  pk.back();
+  if (nx) {
+    const bool a_ok = continues(*nx, a.name, a.year, next_decade(a.year));
+    const bool b_ok = continues(*nx, b.name, b.year, next_decade(b.year));
+    if (a_ok != b_ok) return a_ok ? a : b;
+  }
+  if (index_) {
+    auto starts_here = [](const DecadeLine& d) {
+      const int p = decade_position(d.year);
+      for (int i = 1; i < p; ++i)
+        if (d.v[i - 1] < ix_filler) return false;
+      return d.v[p - 1] < ix_filler;
+    };
+    if (starts_here(a) && !starts_here(b)) return a;
+  }
+  return b;
+}
+
+bool TucsonSeries::ends_on(const DecadeLine& d, int count) const {
+  for (int i = 0; i < count; ++i) {
+    const int v = index_ ? d.v[10 - count + i] : d.v[i];
+    if (index_ ? v >= ix_filler : (v == rw_end_thousandths || v == rw_end_hundredths)) return true;
+  }
+  return false;
+}
+
+void TucsonSeries::store(float v, int depth) {
+  if (n_ < maxlen_) {
+    values_[n_] = v;
+    if (keep_depth_) depth_[n_] = depth;
+  }
+  ++n_;
+}
+
+// Takes the last `count` positions of an index line or the first `count`
+// fields of a ring-width line; true when the series ends on it.
+bool TucsonSeries::take(const DecadeLine& d, int count) {
+  // Ring widths take the first `count` fields, indices the last `count`
+  // pairs; those after the line's last non-blank character are blank.
+  const int last = index_ ? 9 : count - 1;
+  const int col = index_ ? ix_pair_col : rw_value_col, w = index_ ? ix_pair_w : rw_value_w;
+  blank_tail_ = 0;
+  while (blank_tail_ < count && col + w * (last - blank_tail_) > d.text_end) ++blank_tail_;
+  // Members in locals: the depth array could alias them.
+  int n = n_;
+  const int room = maxlen_;
+  float* const out = values_;
+  int marker = 0;  // the value that ended the series
+  if (index_) {
+    int* const dep = keep_depth_ ? depth_ : nullptr;
+    for (int i = 10 - count; i < 10; ++i) {
+      const int v = d.v[i];
+      if (v >= ix_filler) {
+        marker = v;
+        break;
+      }
+      if (n < room) {
+        out[n] = static_cast<float>(v) * 0.001f;
+        if (dep) dep[n] = d.c[i];
+      }
+      ++n;
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      const int v = d.v[i];
+      if (v == rw_end_thousandths || v == rw_end_hundredths) {
+        marker = v;
+        break;
+      }
+      if (n < room) out[n] = static_cast<float>(v) * 0.01f;
+      ++n;
+    }
+  }
+  n_ = n;
+  if (marker == 0) return false;
+  if (!index_) last_marker_thousandths = marker == rw_end_thousandths;
+  finish(!index_ && last_marker_thousandths);
+  return true;
+}
+
+// The end of the series: thousandths scale the values read as hundredths;
+// the years of missing decades hold the missing code.
+void TucsonSeries::finish(bool thousandths) {
+  flush();
+  const long stored = std::min(n_, maxlen_);
+  if (thousandths)
+    for (long k = 0; k < stored; ++k) values_[k] *= 0.1f;
+  for (const auto& [from, to] : gaps_)
+    for (long k = from; k < std::min(to, stored); ++k) values_[k] = missing;
+}
+
+void TucsonSeries::note(const std::string& text) {
+  con().blank_line();
+  con().put(" " + text);
+  if (notes_) notes_->push_back(text);
+}
+
+void TucsonSeries::flush(const std::string& tail) {
+  if (pending_.empty()) return;
+  note(pending_ + tail);
+  pending_.clear();
+}
+
+void TucsonSeries::left_out(std::size_t line, const std::string& found) {
+  flush();
+  pending_ = who(line) + "decade " + std::to_string(expected_) + " expected, found " + found +
+             ": line left out";
+  pending_decade_ = expected_;
+}
+
+// The decades from the expected one to the one before `year` are missing.
+void TucsonSeries::gap(std::size_t line, int year) {
+  const std::string years =
+      "years " + std::to_string(expected_) + " to " + std::to_string(year - 1) + " missing";
+  if (!pending_.empty() && pending_decade_ == expected_) {
+    flush(", " + years);
+  } else {
+    flush();
+    note(who(line) + "decade " + std::to_string(expected_) + " expected, found " +
+         std::to_string(year) + ": " + years);
+  }
+  const long from = n_;
+  for (int y = expected_; y < year; ++y) store(missing, 0);
+  gaps_.emplace_back(from, n_);
+  expected_ = year;
+}
+
+void TucsonSeries::end_without_marker(const std::string& text) {
+  flush();
+  note(text);
+  finish(!index_ && last_marker_thousandths);
+}
+
+// A run of lines of another name that continues the series' decades, without
+// an end marker, after which the series' own name goes on with the next
+// decade: lines mislabelled inside the series. Returns its number of lines
+// (0 when the line does not start such a run).
+int TucsonSeries::mislabelled_run(const DecadeLine& d) {
+  if (ends_on(d, 10)) return 0;
+  Peek pk(unit_, index_);
+  int k = 1, run = 0;
+  while (auto rec = pk.next()) {
+    const int year = expected_ + 10 * k;
+    if (continues(*rec, sname_, syear_, year)) {
+      run = k;
+      break;
+    }
+    const Readings r = readings(*rec, index_);
+    const DecadeLine* o = nullptr;
+    for (const DecadeLine* c : {&r.chosen, r.plain ? &*r.plain : nullptr})
+      if (c && c->good && c->name == d.name && c->year == year) o = c;
+    if (!o || ends_on(*o, 10)) break;
+    ++k;
+  }
+  pk.back();
+  return run;
+}
+
+void TucsonSeries::text_line(const std::string& rec) {
+  ++text_lines_;
+  if (text_lines_ > max_text_lines) stop("sbr trrw:  over 25 text lines");
+  if (open_) return;  // a line inside a series never becomes a header line
+  const std::string line80 = fixlen(rec, 80);
+  if (text_lines_ == 1) {
+    title_.replace(0, std::min<std::size_t>(80, title_.size()), line80, 0,
+                   std::min<std::size_t>(80, title_.size()));
+    hdrline_[0] = line80 + std::string(5, ' ');
+  } else if (text_lines_ <= 3) {
+    hdrline_[static_cast<std::size_t>(text_lines_ - 1)] = line80 + std::string(5, ' ');
+  }
+  show_text_line(rec, text_lines_ == 1, echo_);
+}
+
+bool TucsonSeries::read() {
+  n_ = 0;
+  for (;;) {
+    auto line = channels().read(unit_);
+    if (!line) {
+      if (!open_) return false;
+      // The file ends inside a series: keep what was read.
+      drop_blank_tail();
+      const bool th = !index_ && last_marker_thousandths;
+      end_without_marker(
+          "*** series " + trimmed(sname_) + " has no end marker before the end of the file:" +
+          " kept with its " + std::to_string(std::min(n_, maxlen_)) + " values" +
+          (index_ ? "" : th ? " (read as thousandths of a millimetre)"
+                            : " (read as hundredths of a millimetre)"));
+      return true;
+    }
+    // The line number of this record (the channel stands after it again
+    // whenever a note is made).
+    auto lineno = [this] { return channels().records_read(unit_); };
+    const std::string rec = fixlen(*line, record_len);
+
+    if (!open_ && rec[record_len - 1] == '#') {
+      channels().backspace(unit_);
+      std::string record(record_len, ' ');
+      datar(record, n_, values_, first_, unit_, maxlen_);
+      name_ = fixlen(record, 8);
+      if (echo_ > 0) {
+        channels().write(echo_, "");
+        channels().write(echo_, std::string(9, ' ') + "title of data:  " + record);
+        channels().write(echo_, "");
+      }
+      return n_ != -999;
+    }
+
+    // Records whose year columns are blank are passed over.
+    if (year_blank(rec, index_)) continue;
+    const Readings r = readings(rec, index_);
+
+    if (!open_) {
+      if (!r.chosen.good && !(r.plain && r.plain->good)) {
+        text_line(rec);
+        continue;
+      }
+      const DecadeLine d = first_line(r);
+      open_ = true;
+      sname_ = d.name;
+      syear_ = d.year;
+      sname_w_ = std::min(sname_.size(), static_cast<std::size_t>(decade_layout(kind_, syear_).name_w));
+      name_ = fixlen(d.name, 8);
+      if (index_) name_.replace(6, 2, "  ");
+      first_ = d.year;
+      expected_ = next_decade(d.year);
+      if (take(d, 11 - decade_position(d.year))) return true;
+      continue;
+    }
+
+    const DecadeLine* d = choose(r);
+    if (!d) {
+      text_line(rec);
+      left_out(lineno(), "a line that cannot be read");
+      continue;
+    }
+    if (alias_lines_ > 0) {
+      --alias_lines_;  // checked when the run was found
+    } else if (!same(*d)) {
+      const int run = d->year == expected_ ? mislabelled_run(*d) : 0;
+      if (run == 0) {
+        const std::size_t line_no = lineno();
+        channels().backspace(unit_);
+        drop_blank_tail();
+        end_without_marker(who(line_no) + "an end marker or decade " +
+                           std::to_string(expected_) + " expected, found " + trimmed(d->name) + " " +
+                           std::to_string(d->year) + ": end marker missing, the series ends at " +
+                           std::to_string(first_ + n_ - 1));
+        return true;
+      }
+      flush();
+      const std::string lines =
+          run == 1 ? "line " + std::to_string(lineno())
+                   : "lines " + std::to_string(lineno()) + " to " +
+                         std::to_string(lineno() + static_cast<std::size_t>(run) - 1);
+      const std::string decades =
+          run == 1 ? "decade " + std::to_string(expected_)
+                   : "decades " + std::to_string(expected_) + " to " +
+                         std::to_string(expected_ + 10 * (run - 1));
+      note("*** series " + trimmed(sname_) + ", " + lines + ": name " + trimmed(sname_) +
+           " expected, found " + trimmed(d->name) + ": read as " + decades + " of " +
+           trimmed(sname_));
+      alias_lines_ = run - 1;
+    }
+    if (d->year < expected_) {
+      left_out(lineno(), std::to_string(d->year));
+      continue;
+    }
+    if (d->year > expected_) {
+      // A year that is no decade's first, or one after which the series goes
+      // on as if this line stood in the expected decade, is mistyped.
+      bool mistyped = decade_position(d->year) != 1;
+      if (!mistyped) {
+        Peek pk(unit_, index_);
+        const auto nx = pk.next();
+        pk.back();
+        mistyped = nx && continues(*nx, sname_, syear_, expected_ + 10);
+      }
+      if (mistyped) {
+        left_out(lineno(), std::to_string(d->year));
+        continue;
+      }
+      gap(lineno(), d->year);
+    } else {
+      flush();
+    }
+    if (take(*d, 10)) return true;
+    expected_ += 10;
+  }
+}
+
 }  // namespace
 
 DecadeLayout decade_layout(DecadeKind kind, int year) {
@@ -158,7 +658,7 @@ int decade_position(int year) { return year - 10 * floor_div10(year) + 1; }
 
 void trrw(std::string& name, int& first, int& n, float* values, int* depth, int& pos, int unit,
           int echo, std::string_view mode, std::string& title, std::string_view tag, int maxlen,
-          std::array<std::string, 3>& hdrline) {
+          std::array<std::string, 3>& hdrline, std::vector<std::string>* notes) {
   blank(title);
   const std::string md(mode.substr(0, 2));
 
@@ -172,109 +672,17 @@ void trrw(std::string& name, int& first, int& n, float* values, int* depth, int&
   // Reading, one series per call.
   const bool index = md == "ir";
   const bool keep_depth = index && depth != nullptr && name.compare(0, 6, "******") != 0;
-  const DecadeLayout* set = index ? index_layouts : ring_layouts;
   n = 0;
   pos = std::max(pos, 0) + 1;
-  if (pos == 1)
+  if (pos == 1) {
     for (auto& h : hdrline) h.assign(85, ' ');
-  int text_lines = 0;
-  bool open = false;  // a decade line of this series has been read
-
-  for (;;) {
-    auto line = channels().read(unit);
-    if (!line) {
-      if (open) {
-        // The file ends inside a series: keep what was read.
-        con().blank_line();
-        con().put(" *** series " + rtrim(name) + " has no end marker before the end of the file:" +
-                  " kept with its " + std::to_string(std::min(n, maxlen)) + " values" +
-                  (index ? "" : " (read as hundredths of a millimetre)"));
-        return;
-      }
-      n = -999;
-      pos = -999;
-      return;
-    }
-    const std::string rec = fixlen(*line, record_len);
-
-    if (n == 0 && !open && rec[record_len - 1] == '#') {
-      channels().backspace(unit);
-      std::string record(record_len, ' ');
-      datar(record, n, values, first, unit, maxlen);
-      name = fixlen(record, 8);
-      if (n == -999) pos = -999;
-      if (echo > 0) {
-        channels().write(echo, "");
-        channels().write(echo, std::string(9, ' ') + "title of data:  " + record);
-        channels().write(echo, "");
-      }
-      return;
-    }
-
-    // Records whose year columns are blank are passed over.
-    const int blank_col = index ? 7 : 9;
-    if (field_at(rec, blank_col, 4).find_first_not_of(' ') == std::string_view::npos) continue;
-
-    const DecadeLayout& L = read_layout(set, rec);
-    int year = 0;
-    bool good = read_i32(field_at(rec, L.year_col, L.year_w), year);
-    int v[10] = {}, c[10] = {};
-    for (int i = 0; good && i < 10; ++i) {
-      if (index) {
-        const int col = ix_pair_col + ix_pair_w * i;
-        good = read_i32(field_at(rec, col, ix_value_w), v[i]) &&
-               read_i32(field_at(rec, col + ix_value_w, ix_count_w), c[i]);
-      } else {
-        good = read_i32(field_at(rec, rw_value_col + rw_value_w * i, rw_value_w), v[i]);
-      }
-    }
-
-    if (!good) {
-      // A text line.
-      ++text_lines;
-      if (text_lines > max_text_lines) stop("sbr trrw:  over 25 text lines");
-      const std::string line80 = fixlen(rec, 80);
-      if (text_lines == 1) {
-        title.replace(0, std::min<std::size_t>(80, title.size()), line80, 0,
-                      std::min<std::size_t>(80, title.size()));
-        hdrline[0] = line80 + std::string(5, ' ');
-      } else if (text_lines <= 3) {
-        hdrline[text_lines - 1] = line80 + std::string(5, ' ');
-      }
-      show_text_line(rec, text_lines == 1, echo);
-      continue;
-    }
-
-    // A decade line.
-    int count = 10;
-    if (!open) {
-      open = true;
-      name = fixlen(rec.substr(0, static_cast<std::size_t>(L.name_w)), 8);
-      if (index) name.replace(6, 2, "  ");
-      first = year;
-      count = 11 - decade_position(year);
-    }
-    if (index) {
-      for (int p = 11 - count; p <= 10; ++p) {
-        if (v[p - 1] >= ix_filler) return;  // the series ends
-        if (n < maxlen) {
-          values[n] = static_cast<float>(v[p - 1]) * 0.001f;
-          if (keep_depth) depth[n] = c[p - 1];
-        }
-        ++n;
-      }
-    } else {
-      for (int i = 0; i < count; ++i) {
-        if (v[i] == rw_end_thousandths) {
-          const int stored = std::min(n, maxlen);
-          for (int k = 0; k < stored; ++k) values[k] *= 0.1f;
-          return;
-        }
-        if (v[i] == rw_end_hundredths) return;
-        if (n < maxlen) values[n] = static_cast<float>(v[i]) * 0.01f;
-        ++n;
-      }
-    }
+    last_marker_thousandths = false;
+  }
+  TucsonSeries series(name, first, n, values, depth, unit, echo, index, keep_depth, title, maxlen,
+                      hdrline, notes);
+  if (!series.read()) {
+    n = -999;
+    pos = -999;
   }
 }
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tobrik {
 
@@ -47,18 +48,31 @@ int decade_position(int year);
 // entry (or depth is null), `pos` in/out (advanced by one per series, -999 at
 // the end), `echo` a channel for the title lines (0: none), `title` out (its
 // first 80 columns), `hdrline` out (the first three text lines of the file).
-// A series that the file ends without its end marker is returned with a
-// console warning; the next call then reports the end of the data.
+// Each decade line's name and year are checked against the series being
+// read: a line of another name ends the series (end marker missing; the
+// line starts the next call's series), unless it begins a run of lines that
+// continue the series' decades after which the series' own name goes on
+// (lines mislabelled inside it, read as its own); a missing decade becomes
+// missing values (-9.99, depth 0); a repeated or backward decade, a year
+// that is no decade's first or that the next line contradicts, and a line
+// that cannot be read are left out. A line whose sign column may also be the
+// last character of a name is read in the layout under which it continues
+// the series. A series that the file ends without its end marker is kept;
+// a series that lost its marker is read in the units of the file's last
+// marker (hundredths before any). Each such finding writes one "***" line
+// to the console and, when `notes` is given, the same text (from "***") to
+// it; the caller puts them in its report.
 //
 // Write modes "mw", "iw", "cr": `name`, `first`, `n`, `values` in; `depth`
 // per-value sample depth when non-null and depth[0] > 0 (else 1); `tag` the
 // 3-character series tag. n below 1 writes nothing. The title is cleared.
 //
-// More than 25 text lines within one series' read stop the program with
+// More than 25 text lines within one series' read (lines inside a series
+// that cannot be read count with them) stop the program with
 // "sbr trrw:  over 25 text lines".
 void trrw(std::string& name, int& first, int& n, float* values, int* depth, int& pos, int unit,
           int echo, std::string_view mode, std::string& title, std::string_view tag, int maxlen,
-          std::array<std::string, 3>& hdrline);
+          std::array<std::string, 3>& hdrline, std::vector<std::string>* notes = nullptr);
 
 // Reads one self-describing series from channel `unit`, starting at its "#"
 // record. `record` (80) receives the last name record; n the number of values

@@ -153,20 +153,41 @@ TEST(SaveTucson, FormatsOneToFourRecords) {
   EXPECT_EQ(save(4), (std::vector<std::string>{h + " -2(20f4.0)~ raw", " 120 -30-999  75"}));
 }
 
-// What is written in a format that is also read comes back as written.
+// What is written in a format that is also read comes back as written: the
+// same series, years and values, in every save format that has a reader.
+// Regressions: CRU output with years at -1000 or earlier (5-column header
+// years) stopped the CRU reader or, for -1200..30, read as -120..0; index
+// lines of a name whose sixth character is "-" read the "-" as the year's
+// sign (1739 came back as -1739).
 TEST(SaveTucson, RoundTripsThroughTheReaders) {
   TempDir dir;
-  std::vector<float> a(37), b(12);
-  for (int i = 0; i < 37; ++i) a[i] = 0.5f + 0.0137f * static_cast<float>(i % 11);
-  for (int i = 0; i < 12; ++i) b[i] = 2.25f - 0.1f * static_cast<float>(i);
+  auto ramp = [](int n, float base) {
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) v[i] = base + 0.0137f * static_cast<float>(i % 11);
+    return v;
+  };
+  const std::vector<Series> ss = {
+      {"ALPHA01", -7, ramp(37, 0.5f)},
+      {"BETA", 1995, ramp(12, 1.25f)},
+      {"ABC12-1", 1739, ramp(40, 0.8f)},    // index and CRU name "ABC12-"
+      {"XYZ99-A", 1743, ramp(5, 0.9f)},     // one index line
+      {"ABCDEFG-", 1234, ramp(30, 0.7f)},   // ring-width name with "-" in column 8
+      {"OLD", -1200, ramp(1231, 0.6f)},     // CRU header "-1200   30"
+      {"DEEP", -2345, ramp(25, 1.1f)},      // layouts B and C
+  };
   struct Case {
     int format;
     const char* skind;
-    double tol;  // thousandths: half a unit; compact: 10^-k / 2 with k = 5
+    double scale;  // CRU input reads the index lines' thousandths as hundredths
+    double tol;    // half the last unit written (thousandths, times the scale; compact
+                   // 10^-k with k = 5), plus single-precision rounding of the value
+    int name_w;    // name characters the format keeps
   };
-  for (const Case c : {Case{1, "mr", 0.0005}, Case{2, "ir", 0.0005}, Case{4, "cd", 0.000005}}) {
+  const Case cases[] = {{1, "mr", 1, 0.0005 + 1e-6, 8}, {2, "ir", 1, 0.0005 + 1e-6, 6},
+                        {3, "cr", 10, 0.005 + 1e-5, 6}, {4, "cd", 1, 0.000005 + 1e-6, 8}};
+  for (const Case& c : cases) [&] {  // an ASSERT ends one case only
     SCOPED_TRACE(c.format);
-    fill_store({{"ALPHA01", -7, a}, {"BETA", 1995, b}});
+    fill_store(ss);
     auto lines = save(c.format);
     std::string content;
     for (const auto& l : lines) content += l + "\n";
@@ -183,13 +204,23 @@ TEST(SaveTucson, RoundTripsThroughTheReaders) {
     int ng;
     trread(tsi1, work_.data(), iwork_.data(), site, maxlen, maxser, title, mm, stats, ng);
     channels().close_all();
-    ASSERT_EQ(tsi1.nc, 2);
-    EXPECT_EQ(tsi1.itab(1, ify), -7);
-    EXPECT_EQ(tsi1.itab(2, ily), 2006);
-    EXPECT_EQ(trimmed(tsi1.ident(2)), "BETA");
-    for (int i = 0; i < 37; ++i) EXPECT_NEAR(tsi1.x(i + 1, 1), a[i], c.tol) << i;
-    for (int i = 0; i < 12; ++i) EXPECT_NEAR(tsi1.x(i + 1, 2), b[i], c.tol) << i;
-  }
+    EXPECT_EQ(sc.screen().find("***"), std::string::npos) << sc.screen();
+    ASSERT_EQ(tsi1.nc, static_cast<int>(ss.size()));
+    EXPECT_EQ(tsi1.itab(tsi1.nc + 1, ify), -2345);
+    EXPECT_EQ(tsi1.itab(tsi1.nc + 1, ily), 2006);
+    for (int k = 1; k <= tsi1.nc; ++k) {
+      const Series& s = ss[static_cast<std::size_t>(k - 1)];
+      SCOPED_TRACE(s.ident);
+      EXPECT_EQ(tsi1.ident(k), fixlen(s.ident.substr(0, static_cast<std::size_t>(c.name_w)), 8));
+      EXPECT_EQ(tsi1.itab(k, ify), s.first);
+      if (tsi1.itab(k, ily) != s.first + static_cast<int>(s.v.size()) - 1) {
+        ADD_FAILURE() << "last year " << tsi1.itab(k, ily);
+        continue;
+      }
+      for (std::size_t i = 0; i < s.v.size(); ++i)
+        EXPECT_NEAR(tsi1.x(static_cast<int>(i) + 1, k), c.scale * s.v[i], c.tol) << i;
+    }
+  }();
 }
 
 }  // namespace

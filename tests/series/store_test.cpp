@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "blocks.h"
@@ -229,9 +230,11 @@ TEST(Trread, EmptyAndAllMissingSeriesAreSkippedWithAWarning) {
   EXPECT_EQ(r.ngaps, 0);
 }
 
-TEST(Trread, CompactSeriesOfCountZeroIsKept) {
+// Regression: a compact series of count 0 was kept and stretched the data
+// set's span from its first year; it is skipped like an empty Tucson series.
+TEST(Trread, CompactSeriesOfCountZeroIsSkipped) {
   TempDir dir;
-  std::string h = fi(0, 8) + "=n" + fi(1950, 8) + "=i EMPTY";
+  std::string h = fi(0, 8) + "=n" + fi(1500, 8) + "=i EMPTY";
   h.resize(68, ' ');
   h += "  0(13f6.0)~ raw";
   std::string g = fi(2, 8) + "=n" + fi(1950, 8) + "=i TWO";
@@ -239,14 +242,14 @@ TEST(Trread, CompactSeriesOfCountZeroIsKept) {
   g += " -3(13f6.0)~ raw";
   test::write_file("d.cd", h + "\n" + g + "\n  1500  2500\n");
   const Result r = run_trread("d.cd", "cd");
-  ASSERT_EQ(tsi1.nc, 2);
-  EXPECT_EQ(tsi1.itab(1, ify), 1950);
-  EXPECT_EQ(tsi1.itab(1, ily), 1949);
-  // No values: the statistics of an empty series (-99) in its table row.
-  bool found = false;
-  for (const auto& l : r.report)
-    found = found || l.rfind("     1   EMPTY    1950   1949      0 -99.000 -99.000", 0) == 0;
-  EXPECT_TRUE(found);
+  ASSERT_EQ(tsi1.nc, 1);
+  EXPECT_EQ(tsi1.ident(1), "TWO     ");
+  EXPECT_EQ(tsi1.itab(2, ify), 1950);
+  EXPECT_EQ(tsi1.itab(2, ily), 1951);
+  EXPECT_NE(r.screen.find(" *** series EMPTY (series 1 of the file) has no values: skipped"),
+            std::string::npos);
+  EXPECT_EQ(read_positions(1).fate, SeriesFate::skipped);
+  EXPECT_EQ(read_positions(2).kept_as, 1);
 }
 
 TEST(Trread, EveryInputFormatCode) {
@@ -333,6 +336,49 @@ TEST(TrreadLimits, DocumentedStopMessages) {
   }
 }
 
+// Regression: the span search started at 9999 and -9999, so a data set
+// entirely before -9999 or after 9999 got a span reaching to the start
+// values (10002 years for three years at -20000), which later stages took as
+// their year count; two such series stopped with a false total-length
+// message. The span is the series' own extremes, through every reader.
+TEST(TrreadLimits, SpanBeyondFourDigitYears) {
+  TempDir dir;
+  std::string cd = fi(3, 8) + "=n" + fi(15000, 8) + "=i DEEP01";
+  cd.resize(68, ' ');
+  cd += " -3(13f6.0)~ raw\n   100   137   174\n";
+  std::string sd = std::string(79, ' ') + "#\nDEEP01\nn " + fi(3, 8) + "  " + fi(20000, 8) +
+                   "  (3f8.3)\n   0.100   0.137   0.174\n";
+  std::string ix = "DEEP-20000 100  1 137  1 174  1";
+  for (int p = 4; p <= 10; ++p) ix += "9990  0";
+  struct Case {
+    const char* what;
+    const char* skind;
+    std::string series;
+    int first;
+  };
+  const std::vector<Case> cases = {
+      {"ring widths, layout C", "mr", "DEEP01-20000   100   137   174 -9999\n", -20000},
+      {"indices, layout C", "ir", ix + "\n", -20000},
+      {"self-describing", "mr", sd, 20000},
+      {"compact", "cd", cd, 15000},
+  };
+  for (const Case& c : cases) {
+    for (int copies : {1, 2}) {
+      SCOPED_TRACE(std::string(c.what) + " x" + std::to_string(copies));
+      test::write_file("d.txt", copies == 1 ? c.series : c.series + c.series);
+      const Result r = run_trread("d.txt", c.skind);
+      ASSERT_EQ(tsi1.nc, copies);
+      EXPECT_EQ(tsi1.itab(copies + 1, ify), c.first);
+      EXPECT_EQ(tsi1.itab(copies + 1, ily), c.first + 2);
+      EXPECT_NEAR(tsi1.x(3, copies), 0.174, 1e-6);
+      EXPECT_NE(r.screen.find(" series from" + fi(c.first, 7) + " to" + fi(c.first + 2, 7) +
+                              "       3 years\n"),
+                std::string::npos)
+          << r.screen;
+    }
+  }
+}
+
 // --------------------------------------------------------------- real data
 
 TEST(TrreadRealFiles, EveryFileReads) {
@@ -394,8 +440,9 @@ TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
   TempDir tmp;
   const Result r = run_trread(dir + "/cana326_error.rwl");
   // NRX14B's decades 1300-1340 carry the name NRX14A and -7 placeholders:
-  // they belong to NRX14B (names of later lines are not read) and are
-  // reported as its gap; both series keep every value around the gap.
+  // they continue NRX14B's decades, and NRX14B's own name goes on after
+  // them, so they belong to NRX14B (with a note) and are reported as its
+  // gap; both series keep every value around the gap.
   int a = 0, b = 0;
   for (int k = 1; k <= tsi1.nc; ++k) {
     if (tsi1.ident(k) == "NRX14A  ") a = k;
@@ -409,7 +456,155 @@ TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
   EXPECT_NEAR(tsi1.x(1300 - 1252 + 1, b), -0.007, 1e-6);
   EXPECT_TRUE(has_line(r.report, fi(b, 12) + "       NRX14B         missing values found:  50 in   1 gaps"));
   EXPECT_TRUE(has_line(r.report, "             / 1300  1349 /"));
+  EXPECT_TRUE(has_line(r.report, " *** series NRX14B, lines 733 to 737: name NRX14B expected, found "
+                                 "NRX14A: read as decades 1300 to 1340 of NRX14B"));
   EXPECT_EQ(r.title, fixlen("YUK    1 Yukon Composite                                     PCGL", 85));
+}
+
+// ----------------------------------------------------------- damaged files
+
+// A well-formed Tucson ring-width file in layout A, read with nothing but
+// its columns: field i of a line is the year on the line plus i; 999 ends a
+// series in hundredths, -9999 one in thousandths. The reference for the
+// damaged copies below.
+struct PlainSeries {
+  std::string name;
+  int first = 0;
+  std::vector<float> v;
+};
+std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
+  std::vector<PlainSeries> out;
+  std::vector<long> w;
+  int first = 0;
+  for (std::string l : lines) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    l.resize(80, ' ');
+    const std::string y = l.substr(8, 4);
+    if (y.find_first_not_of(' ') == std::string::npos ||
+        y.find_first_not_of(" -0123456789") != std::string::npos)
+      continue;  // a header or blank line
+    if (w.empty()) first = std::atoi(y.c_str());
+    for (int i = 0; i < 10; ++i) {
+      const long f = std::atol(l.substr(12 + 6 * i, 6).c_str());
+      if (f == 999 || f == -9999) {
+        PlainSeries s{l.substr(0, 8), first, {}};
+        for (long x : w) s.v.push_back(f == 999 ? x / 100.0f : x / 1000.0f);
+        out.push_back(s);
+        w.clear();
+        break;
+      }
+      if (l.substr(12 + 6 * i, 6).find_first_not_of(' ') == std::string::npos) break;
+      w.push_back(f);
+    }
+  }
+  return out;
+}
+
+// Damaged copies of published files: every value not in the damaged decade
+// stays at its year, the damaged decade holds the missing code, no series
+// is lost or merged, and the damage gets one "***" line on the console and
+// one in the report's reading section with the series and the line number.
+TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
+  TOBRIK_NEED_RWL(dir);
+  using Lines = std::vector<std::string>;
+  // Line 10 of ca533 is "CAM011  1620    46    84 ...", line 46 CAM011's last.
+  auto set = [](Lines& l, std::size_t line, std::size_t col, const std::string& text) {
+    l[line - 1].replace(col - 1, text.size(), text);
+  };
+  auto marker_line = [](const Lines& l, int which) {  // the which-th line with a -9999 marker
+    for (std::size_t i = 0; i < l.size(); ++i)
+      if (l[i].find(" -9999") != std::string::npos && --which == 0) return i + 1;
+    return std::size_t{0};
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<void(Lines&)> damage;
+    std::string series;  // the series whose lines are damaged
+    int gap_from, gap_to;  // its years that become missing (0 0: none)
+    std::string message;   // the note, from "line"
+  };
+  const std::vector<Case> cases = {
+      {"letter in a value", "ca533.rwl", [&](Lines& l) { set(l, 10, 23, "O"); },
+       "CAM011", 1620, 1629,
+       "line 10: decade 1620 expected, found a line that cannot be read: line left out, years "
+       "1620 to 1629 missing"},
+      {"decade line deleted", "ca533.rwl", [](Lines& l) { l.erase(l.begin() + 9); },
+       "CAM011", 1620, 1629, "line 10: decade 1620 expected, found 1630: years 1620 to 1629 missing"},
+      {"decade line repeated", "ca533.rwl", [](Lines& l) { l.insert(l.begin() + 9, l[9]); },
+       "CAM011", 0, 0, "line 11: decade 1630 expected, found 1620: line left out"},
+      {"year mistyped forward", "ca533.rwl", [&](Lines& l) { set(l, 10, 9, "1720"); },
+       "CAM011", 1620, 1629,
+       "line 10: decade 1620 expected, found 1720: line left out, years 1620 to 1629 missing"},
+      {"year mistyped backward", "ca533.rwl", [&](Lines& l) { set(l, 10, 9, "1520"); },
+       "CAM011", 1620, 1629,
+       "line 10: decade 1620 expected, found 1520: line left out, years 1620 to 1629 missing"},
+      {"name mistyped", "ca533.rwl", [&](Lines& l) { set(l, 10, 6, "l"); },
+       "CAM011", 0, 0,
+       "line 10: name CAM011 expected, found CAM01l: read as decade 1620 of CAM011"},
+      {"end marker removed", "ca533.rwl", [](Lines& l) { l[45].resize(36); },
+       "CAM011", 0, 0,
+       "line 47: an end marker or decade 1990 expected, found CAM021 1433: end marker missing, the "
+       "series ends at 1983"},
+      // Thousandths: a series that lost its marker is read in the units of
+      // the marker before it.
+      {"end marker removed, thousandths", "nm580.rwl",
+       [&](Lines& l) {
+         const std::size_t i = marker_line(l, 2);
+         l[i - 1].resize(l[i - 1].find(" -9999"));
+       },
+       "", 0, 0, "an end marker or decade"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const Lines good = test::read_lines(dir + "/" + c.file);
+    const std::vector<PlainSeries> want = plain_read(good);
+    Lines bad = good;
+    for (auto& l : bad)
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+    c.damage(bad);
+    std::string content;
+    for (const auto& l : bad) content += l + "\n";
+    test::write_file("d.rwl", content);
+    const Result r = run_trread("d.rwl");
+
+    ASSERT_EQ(tsi1.nc, static_cast<int>(want.size()));
+    for (int k = 1; k <= tsi1.nc; ++k) {
+      const PlainSeries& p = want[static_cast<std::size_t>(k - 1)];
+      SCOPED_TRACE(p.name);
+      ASSERT_EQ(tsi1.ident(k), p.name);
+      ASSERT_EQ(tsi1.itab(k, ify), p.first);
+      ASSERT_EQ(tsi1.itab(k, ily), p.first + static_cast<int>(p.v.size()) - 1);
+      for (std::size_t i = 0; i < p.v.size(); ++i) {
+        const int year = p.first + static_cast<int>(i);
+        const bool gap = rtrim(p.name) == c.series && year >= c.gap_from && year <= c.gap_to;
+        const float got = tsi1.x(static_cast<int>(i) + 1, k);
+        if (gap) EXPECT_EQ(got, missing) << year;
+        else ASSERT_NEAR(got, p.v[i], 1e-6) << year;
+      }
+    }
+    // One note, on the console and in the report's reading section.
+    const std::string note = "*** series " + c.series;
+    int on_screen = 0, in_report = 0;
+    for (std::size_t at = r.screen.find(" *** series"); at != std::string::npos;
+         at = r.screen.find(" *** series", at + 1))
+      ++on_screen;
+    std::string line;
+    for (const auto& l : r.report)
+      if (l.rfind(" *** series", 0) == 0) {
+        ++in_report;
+        line = l;
+      }
+    EXPECT_EQ(on_screen, 1) << r.screen;
+    EXPECT_EQ(in_report, 1);
+    EXPECT_EQ(line.rfind(" " + note, 0), 0u) << line;
+    EXPECT_NE(line.find(c.message), std::string::npos) << line;
+    EXPECT_NE(r.screen.find(line + "\n"), std::string::npos);
+    // No damaged line becomes a header line: ca533 has none, nm580 three.
+    const std::string h1 = std::string(c.file) == "nm580.rwl" ? rtrim(bad[0]) : "";
+    EXPECT_EQ(commands.hdrline[0], fixlen(h1, 85));
+  }
 }
 
 }  // namespace

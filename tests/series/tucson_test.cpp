@@ -192,6 +192,16 @@ TEST(RingWidthReader, ShortRecordsBlankLinesAndSignColumns) {
   EXPECT_EQ(r[1].name, "ABCDEFG ");
 }
 
+// Numeric fields: blanks are ignored anywhere, a sign may lead the digits.
+TEST(RingWidthReader, FieldsWithSignsAndInnerBlanks) {
+  TempDir dir;
+  const auto r = read_all("FLD     1900   +12  1 23-    5    -0     7  - 3 999\n", "mr");
+  ASSERT_EQ(r.size(), 1u);
+  const std::vector<float> want = {0.12f, 1.23f, -0.05f, 0.0f, 0.07f, -0.03f};
+  ASSERT_EQ(r[0].v.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(r[0].v[i], want[i], 1e-6) << i;
+}
+
 TEST(RingWidthReader, HeaderLinesBecomeTitleAndHdrline) {
   TempDir dir;
   ScriptedConsole sc("");
@@ -317,10 +327,65 @@ TEST(IndexReader, ValuesDepthsSkippedAndTextLines) {
   EXPECT_NEAR(r[0].v[6], 1.500, 1e-6);
   EXPECT_EQ(r[0].depth[0], 10);
   EXPECT_EQ(r[0].depth[6], 7);
-  EXPECT_NE(sc.screen().find(" SITE  12x0 letters"), std::string::npos);  // a text line
+  // A line inside a series that cannot be read is left out, never a text line.
+  EXPECT_EQ(sc.screen().find(" SITE  12x0 letters"), std::string::npos);
+  EXPECT_NE(sc.screen().find(" *** series SITE, line 3: decade 1240 expected, found a line that "
+                             "cannot be read: line left out\n"),
+            std::string::npos)
+      << sc.screen();
   // With the name preset to "********" the depths are not stored.
   const auto nd = read_all(file, "ir", false);
   EXPECT_EQ(nd[0].depth[0], 0);
+}
+
+// Decade checks in an index file: a missing decade becomes missing values
+// with depth 0, a line of another name ends the series (no filler), and the
+// blank pairs at the end of its last line are no values; each finding goes
+// to the console and, once, to the caller's notes.
+TEST(IndexReader, MissingDecadeAndMissingEndFiller) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  auto pairs = [](int from, int to, int w) {
+    std::string l;
+    for (int p = 1; p <= 10; ++p) l += p < from || p > to ? "9990  0" : fi(w + p, 4) + fi(p, 3);
+    return l;
+  };
+  const std::string file = "SITE  1234" + pairs(5, 10, 900) + "\n" +  // 1234-1239
+                           "SITE  1250" + pairs(1, 10, 800) + "\n" +  // 1240s missing
+                           "SITE  1260" + pairs(1, 3, 700).substr(0, 21) + "\n" +  // short
+                           "NEXT  1901" + pairs(2, 3, 600) + "\n";
+  test::write_file("r.txt", file);
+  ASSERT_TRUE(channels().open(unit, "r.txt", OpenStatus::old));
+  std::vector<float> v(maxlen);
+  std::vector<int> d(maxlen, -1);
+  std::vector<std::string> notes;
+  auto h = hdr();
+  std::string name(8, ' '), title(85, ' ');
+  int first = 0, n = 0, pos = 0;
+  trrw(name, first, n, v.data(), d.data(), pos, unit, 0, "ir", title, "   ", maxlen, h, &notes);
+  EXPECT_EQ(first, 1234);
+  ASSERT_EQ(n, 29);  // 1234..1262
+  EXPECT_NEAR(v[0], 0.905, 1e-6);
+  for (int i = 6; i < 16; ++i) {
+    EXPECT_EQ(v[i], missing) << i;
+    EXPECT_EQ(d[i], 0) << i;
+  }
+  EXPECT_NEAR(v[16], 0.801, 1e-6);
+  EXPECT_EQ(d[16], 1);
+  EXPECT_NEAR(v[28], 0.703, 1e-6);
+  const std::vector<std::string> want = {
+      "*** series SITE, line 2: decade 1240 expected, found 1250: years 1240 to 1249 missing",
+      "*** series SITE, line 4: an end marker or decade 1270 expected, found NEXT 1901: end marker "
+      "missing, the series ends at 1262"};
+  EXPECT_EQ(notes, want);
+  for (const auto& t : want) EXPECT_NE(sc.screen().find("\n " + t + "\n"), std::string::npos);
+  notes.clear();
+  trrw(name, first, n, v.data(), d.data(), pos, unit, 0, "ir", title, "   ", maxlen, h, &notes);
+  EXPECT_EQ(name, "NEXT    ");
+  EXPECT_EQ(first, 1901);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(pos, 2);
+  EXPECT_TRUE(notes.empty());
 }
 
 TEST(SelfDescribing, GroupReadsWithItsFormat) {

@@ -1,6 +1,7 @@
 #include "series/moments.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdint>
 #include <cstdlib>
 
@@ -47,8 +48,10 @@ void summary_of_sorted(const float* a, int n, float& median, float& uhinge, floa
 
 }  // namespace
 
-void moment(const float* x, int n, float& ave, float& adev, float& sdev, float& var, float& skew,
-            float& curt, float& sens, float& ac1) {
+namespace {
+
+void moment_sums(const float* x, int n, float& ave, float& adev, float& sdev, float& var, float& skew,
+                 float& curt, float& sens, float& ac1) {
   if (n <= 0) {
     all_undef(ave, adev, sdev, var, skew, curt, sens, ac1);
     return;
@@ -99,8 +102,8 @@ void moment(const float* x, int n, float& ave, float& adev, float& sdev, float& 
   ac1 = sz / fn;
 }
 
-void moment1(const float* x, const int* mask, int n, float& ave, float& adev, float& sdev,
-             float& var, float& skew, float& curt, float& sens, float& ac1) {
+void moment1_sums(const float* x, const int* mask, int n, float& ave, float& adev, float& sdev,
+                  float& var, float& skew, float& curt, float& sens, float& ac1) {
   int c = 0;
   float s = 0.0f;
   for (int j = 0; j < n; ++j) {
@@ -159,6 +162,28 @@ void moment1(const float* x, const int* mask, int n, float& ave, float& adev, fl
     if (mask[k - 1] > 0 && mask[k] > 0) sz += ((x[k - 1] - ave) / sp) * ((x[k] - ave) / sp);
   }
   ac1 = sz / static_cast<float>(pairs);
+}
+
+// Values near the top of single precision (1e14 and more) overflow the
+// sums of powers; a moment that cannot be computed is undefined, never
+// infinite or NaN.
+void undefined_if_not_finite(std::initializer_list<float*> results) {
+  for (float* r : results)
+    if (!std::isfinite(*r)) *r = U;
+}
+
+}  // namespace
+
+void moment(const float* x, int n, float& ave, float& adev, float& sdev, float& var, float& skew,
+            float& curt, float& sens, float& ac1) {
+  moment_sums(x, n, ave, adev, sdev, var, skew, curt, sens, ac1);
+  undefined_if_not_finite({&ave, &adev, &sdev, &var, &skew, &curt, &sens, &ac1});
+}
+
+void moment1(const float* x, const int* mask, int n, float& ave, float& adev, float& sdev,
+             float& var, float& skew, float& curt, float& sens, float& ac1) {
+  moment1_sums(x, mask, n, ave, adev, sdev, var, skew, curt, sens, ac1);
+  undefined_if_not_finite({&ave, &adev, &sdev, &var, &skew, &curt, &sens, &ac1});
 }
 
 void mfs(float* x, int n, float& median, float& uhinge, float& lhinge, float& hspread,

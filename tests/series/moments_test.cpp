@@ -155,6 +155,30 @@ TEST(Moment1, DegenerateCounts) {
   EXPECT_EQ(m.ave, 1.5f);
 }
 
+// Values near the top of single precision: the squares of 1e24 and the
+// cubes of deviations near 1e14 overflow float, so the moments that need them
+// are undefined (-99), never infinite or NaN; the mean stays (the fuzzed
+// compact and CRU records that showed asterisks in the report).
+TEST(Moment, OverflowingPowersAreUndefined) {
+  struct Case {
+    std::vector<float> x;
+    bool sdev_defined;
+  } cases[] = {
+      {{1.15e24f, 2.3e24f, 3.1e24f, 4.55e24f, 1.9e24f, 2.8e24f}, false},
+      {{1e14f, 1.0f, 2.0f, 3.0f}, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> mask(c.x.size(), 1);
+    for (const Moments& m : {run_moment(c.x), run_moment1(c.x, mask)}) {
+      for (float v : {m.ave, m.adev, m.sdev, m.var, m.skew, m.curt, m.sens, m.ac1}) EXPECT_TRUE(std::isfinite(v));
+      EXPECT_GT(m.ave, 0.0f);
+      EXPECT_EQ(m.sdev != -99.0f, c.sdev_defined);
+      EXPECT_EQ(m.skew, -99.0f);
+      EXPECT_EQ(m.curt, -99.0f);
+    }
+  }
+}
+
 struct Five {
   float median, uh, lh, hs, mn, mx;
 };

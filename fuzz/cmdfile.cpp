@@ -28,7 +28,7 @@ fuzz::Outcome read_command_file(const std::string& file, int& ierr) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_workdir();
   fuzz::write_input("c_log.txt", data, size);
   int ierr = -1;

@@ -65,7 +65,7 @@ void set_table(bool batch, const std::vector<DetailRecord>& recs) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_workdir();
   fuzz::write_input("d.dat", data, size);
   const bool batch = size % 2 == 1;

@@ -45,7 +45,7 @@ bool same(const DetailRecord& a, const DetailRecord& b) { return a.ident == b.id
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_workdir();
   static const bool written = [] {
     const std::string t = data_set();

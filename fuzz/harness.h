@@ -60,6 +60,14 @@ struct Outcome {
   std::string screen;
 };
 
+// A replay for coverage (TOBRIK_FUZZ_REPLAY set, fuzz/coverage) reports a
+// broken invariant and goes on with the next input.
+struct FaultSeen {};
+inline bool replay_only() {
+  static const bool r = std::getenv("TOBRIK_FUZZ_REPLAY") != nullptr;
+  return r;
+}
+
 // A broken invariant: the message on standard error, then abort, which
 // libFuzzer reports as a crash and saves the input for.
 [[noreturn]] inline void fault(const std::string& what, const Outcome* o = nullptr) {
@@ -69,6 +77,7 @@ struct Outcome {
     std::fprintf(stderr, "--- console (end) ---\n%s\n--- stop text: '%s' (%s)\n", tail.c_str(),
                  o->stop_text.c_str(), o->stopped ? (o->normal ? "normal" : "fatal") : "no stop");
   }
+  if (replay_only()) throw FaultSeen{};
   std::abort();
 }
 
@@ -87,6 +96,9 @@ Outcome run(F&& f, const std::string& answers) {
   con().set_streams(&in, &out);
   try {
     f();
+  } catch (const FaultSeen&) {
+    con().set_streams(nullptr, nullptr);
+    throw;
   } catch (const ProgramStop& s) {
     o.stopped = true;
     o.normal = s.normal;
@@ -128,4 +140,16 @@ inline bool skipped(std::string_view key) {
   return list.find("," + std::string(key) + ",") != std::string::npos;
 }
 
+// Each target defines one_input; libFuzzer calls it through here.
+int one_input(const std::uint8_t* data, std::size_t size);
+
 }  // namespace tobrik::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    return tobrik::fuzz::one_input(data, size);
+  } catch (const tobrik::fuzz::FaultSeen&) {
+    tobrik::channels().close_all();
+    return 0;
+  }
+}

@@ -65,7 +65,7 @@ void check_field(const std::string& field) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
   const std::string in = fuzz::as_text(data, size);
   std::size_t b = 0;
   while (b <= in.size()) {

@@ -32,7 +32,7 @@ std::vector<std::string> records_of(const std::string& name) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_workdir();
   std::remove("p.txt_save");
   fuzz::write_input("p.txt", data, size);

@@ -14,7 +14,7 @@
 
 using namespace tobrik;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_workdir();
   fuzz::write_input("s.dat", data, size);
   static std::vector<float> values(maxlen + 1);

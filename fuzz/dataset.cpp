@@ -125,9 +125,10 @@ int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
                o);
     FUZZ_CHECK(shi - slo + 1 <= maxlen, "the data set's span within maxlen years", o);
   }
-  for (int r = 1; r <= std::max(nc, 8); ++r)
-    for (int j = 1; j <= 7; ++j)
-      FUZZ_CHECK(fuzz::finite(stats(r, j)), "statistic (" + std::to_string(r) + "," + std::to_string(j) + ") finite", o);
+  if (!fuzz::skipped("stats"))
+    for (int r = 1; r <= std::max(nc, 8); ++r)
+      for (int j = 1; j <= 7; ++j)
+        FUZZ_CHECK(fuzz::finite(stats(r, j)), "statistic (" + std::to_string(r) + "," + std::to_string(j) + ") finite", o);
   if (nc == 1) FUZZ_CHECK(stats(1, 1) >= 0, "count of valid values at least 0", o);
 
   // The positions and the detail rows written from them.

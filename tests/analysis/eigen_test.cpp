@@ -121,7 +121,8 @@ TEST(Htdql, FailureSetsTheOrderToZero) {
   EXPECT_EQ(sc.lines(), (std::vector<std::string>{"0>>sbr htdql: eigenvector computation terminated after 1 iterations"}));
 }
 
-TEST(Htdql, ThreadsDoNotChangeTheResult) {
+// Plain build only (tests/support/plain_only.h): the sanitizers cannot see a race.
+TEST(HtdqlPlainOnly, ThreadsDoNotChangeTheResult) {
   const int n = 300;
   const Mat a = correlation_matrix(n, n, 11);
   Mat z1 = a, z8 = a;

@@ -154,8 +154,8 @@ TEST(DetrendingStage, PassWordAndFirstDifferencesSpan) {
 }
 
 TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
-  if (test::rwl_dir().empty()) GTEST_SKIP() << "no ITRDB data";
-  const std::string src = test::rwl_dir() + "/nc004.rwl";
+  TOBRIK_NEED_RWL(dir);
+  const std::string src = dir + "/nc004.rwl";
   if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");

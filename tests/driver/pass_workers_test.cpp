@@ -127,8 +127,6 @@ RunResult run_in(const std::string& dir, const std::vector<std::string>& data, c
   return r;
 }
 
-std::size_t plot_calls_seen = 0;
-
 void expect_same_runs(const std::vector<std::string>& data, const Setting& s) {
   static int count = 0;
   const std::string tag = std::to_string(++count);
@@ -137,7 +135,9 @@ void expect_same_runs(const std::vector<std::string>& data, const Setting& s) {
   EXPECT_EQ(one.stop_text, many.stop_text) << name_of(s);
   EXPECT_TRUE(one.screen == many.screen) << name_of(s) << ": console transcripts differ";
   EXPECT_TRUE(one.plots == many.plots) << name_of(s) << ": plot calls differ";
-  plot_calls_seen += one.plot_calls;
+  if (s.o19 != 0) {
+    EXPECT_GT(one.plot_calls, 0u) << name_of(s) << ": the plot comparison saw no call";
+  }
   ASSERT_EQ(one.files.size(), many.files.size()) << name_of(s);
   for (const auto& [name, text] : one.files) {
     const auto it = many.files.find(name);
@@ -148,9 +148,11 @@ void expect_same_runs(const std::vector<std::string>& data, const Setting& s) {
   EXPECT_NE(one.screen.find("detrending of individual tree-ring series"), std::string::npos) << name_of(s);
 }
 
-// The curve families of one pass, and two passes.
+// The curve families of one pass, and two passes. Every setting has a pass
+// whose fits are made ahead on several threads (lines and means are not,
+// so no setting has them in both passes).
 const std::vector<Setting> settings = {
-    {1, 0, 0, 0, 4, 1, 0},     {3, 0, 0, 0, 2, 1, 0},     {4, 0, 0, 0, 4, 1, 1},      {7, 0, 0, 0, 4, 1, 0},
+    {1, 0, 0, 0, 4, 1, 0},     {3, 0, 0, 0, 2, 1, 0},     {7, 0, 0, 0, 4, 1, 0},
     {8, 0, 0, 0, 4, 1, 0},     {-3, 31, 0, 0, 4, 1, 0},   {-3, -10, 0, 0, 2, 0, 0},   {-4, -20, 0, 0, 4, 1, 0},
     {-4, 50, 0, 0, 2, 0, 0},   {-5, 5, 0, 0, 4, 1, 0},    {-6, 20, 0, 0, 4, 1, 3},    {30, 0, 0, 0, 4, 1, 0},
     {-50, 0, 0, 0, 4, 1, 0},   {7, 0, -4, -20, 4, 1, 0},  {-6, 20, 30, 0, 2, 1, 1},   {3, 0, -50, 0, 4, 1, 0},
@@ -163,18 +165,30 @@ bool generate(const std::string& out, const std::string& args) {
   return std::system(cmd.c_str()) == 0;
 }
 
-TEST(PassWorkers, GeneratedSetsSameOnOneThreadAndOnMany) {
+// One test per setting, so that the settings run in parallel. Plain build
+// only: the sanitizers cannot see a race, and the same passes run under
+// them in the other driver tests.
+class PassWorkersPlainOnly : public ::testing::TestWithParam<Setting> {};
+
+// "o4_m3_31_o5_0_0_o17_4_o18_1_o19_0" for {-3, 31, 0, 0, 4, 1, 0}.
+std::string param_name(const ::testing::TestParamInfo<Setting>& info) {
+  const Setting& s = info.param;
+  auto v = [](int x) { return x < 0 ? "m" + std::to_string(-x) : std::to_string(x); };
+  return "o4_" + v(s.o4) + "_" + v(s.p4) + "_o5_" + v(s.o5) + "_" + v(s.p5) + "_o17_" + v(s.o17) + "_o18_" +
+         v(s.o18) + "_o19_" + v(s.o19);
+}
+
+TEST_P(PassWorkersPlainOnly, GeneratedSetsSameOnOneThreadAndOnMany) {
   TempDir d;
   // Sixty long series of varied spans, and forty short ones (some under the
   // twenty values of the exponential curve, whose fit then talks).
   if (!generate("gen1.rwl", "--series 60 --span 600 --spread 0.8 --seed 7") ||
       !generate("gen2.rwl", "--series 40 --span 60 --spread 0.9 --seed 11"))
     GTEST_SKIP() << "gen-rwl not runnable";
-  for (const auto& s : settings) expect_same_runs({"gen1.rwl", "gen2.rwl"}, s);
-  EXPECT_GT(plot_calls_seen, 0u);
+  expect_same_runs({"gen1.rwl", "gen2.rwl"}, GetParam());
 }
 
-TEST(PassWorkers, RealDataSameOnOneThreadAndOnMany) {
+TEST_P(PassWorkersPlainOnly, RealDataSameOnOneThreadAndOnMany) {
   TOBRIK_NEED_RWL(dir);
   TempDir d;
   std::vector<std::string> data;
@@ -184,14 +198,15 @@ TEST(PassWorkers, RealDataSameOnOneThreadAndOnMany) {
     data.push_back(f);
   }
   ASSERT_FALSE(data.empty());
-  for (const auto& s : settings) {
-    expect_same_runs(data, s);
-    // A negative curve kept ends its file and the run goes on: each file
-    // alone as well.
-    if (s.o4 == 7 || s.o4 == 8)
-      for (const auto& f : data) expect_same_runs({f}, s);
-  }
+  const Setting& s = GetParam();
+  expect_same_runs(data, s);
+  // A negative curve kept ends its file and the run goes on: each file
+  // alone as well.
+  if (s.o4 == 7 || s.o4 == 8)
+    for (const auto& f : data) expect_same_runs({f}, s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, PassWorkersPlainOnly, ::testing::ValuesIn(settings), param_name);
 
 }  // namespace
 }  // namespace tobrik

@@ -171,10 +171,10 @@ TEST(PagesInWholeRuns, InProcessThroughTheRecorder) {
   }
 }
 
-// The built program (in the sanitizer build, the sanitized one) on the same
-// answers: a normal end within the time limit, no sanitizer report, and the
-// saved page on disk.
-TEST(PagesInWholeRuns, TheBuiltProgram) {
+// The built program on the same answers: a normal end within the time limit
+// and the saved page on disk. Plain build only: the sanitizers check the
+// same scenarios in-process above.
+TEST(PagesInWholeRunsPlainOnly, TheBuiltProgram) {
   TOBRIK_NEED_RWL(dir);
   for (const Scenario& s : scenarios) {
     test::TempDir d;
@@ -183,8 +183,6 @@ TEST(PagesInWholeRuns, TheBuiltProgram) {
     const std::string tail = r.screen.substr(r.screen.size() > 1500 ? r.screen.size() - 1500 : 0);
     EXPECT_EQ(r.status, 0) << s.name << "\n" << tail;
     EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
-      EXPECT_EQ(r.screen.find(report), std::string::npos) << s.name << ": " << report;
     if (*s.saved) {
       EXPECT_GT(fs::exists(s.saved) ? fs::file_size(s.saved) : 0u, 0u) << s.name << " " << s.saved;
     }

@@ -119,7 +119,7 @@ class DisplayFor {
 
 // DISPLAY names a display that does not answer (a stale ssh -X session):
 // one "***" line, the stand-in note, and a whole run with every file.
-TEST(Screen, DeadDisplayNeverEndsTheRun) {
+TEST(ScreenPlainOnly, DeadDisplayNeverEndsTheRun) {
   test::TempDir d;
   demo_data();
   const DisplayFor display(":65123");  // no server listens there
@@ -198,10 +198,7 @@ class KeyPresser {
 // one console line on how to go on, waits there for <Enter>, then the menu
 // follows; a saved page lands upright-marked on disk; the run ends normally
 // with its files. Needs Xvfb and xdotool (scripts/install-deps).
-TEST(Screen, PagesOnARealXServer) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the X-server test runs the plain build only";
-#endif
+TEST(ScreenPlainOnly, PagesOnARealXServer) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs them)";
   const VirtualX x;

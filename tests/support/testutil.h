@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,9 +106,22 @@ inline std::string rwl_dir() {
   return std::filesystem::exists(p) ? std::filesystem::canonical(p).string() : std::string();
 }
 
+// Whether the suite runs under CI (the environment variable CI set and not
+// "false" or "0"; .ci/run sets it).
+inline bool under_ci() {
+  const char* v = std::getenv("CI");
+  return v != nullptr && *v != '\0' && std::string(v) != "false" && std::string(v) != "0";
+}
+
+// A test on the shared real files: skipped with a message when they are
+// absent, and failed instead under CI, where they must be present.
 #define TOBRIK_NEED_RWL(dirvar)                                                         \
   const std::string dirvar = ::tobrik::test::rwl_dir();                                 \
-  if (dirvar.empty()) GTEST_SKIP() << "../shared/data/rwl/ is absent: real-data test skipped"
+  if (dirvar.empty()) {                                                                  \
+    if (::tobrik::test::under_ci()) GTEST_FAIL() << "../shared/data/rwl/ is absent under CI"; \
+    GTEST_SKIP() << "../shared/data/rwl/ is absent: real-data test skipped";             \
+  }                                                                                      \
+  static_assert(true, "")
 
 // The stop text of a statement that must stop the program.
 #define EXPECT_STOPS(stmt, normal_expected)                                 \

@@ -12,6 +12,7 @@
 #include "platform/fields.h"
 #include "series/tucson.h"
 #include "detrend/rcs_fixture.h"
+#include "support/tucsonfile.h"
 
 namespace tobrik {
 namespace {
@@ -377,17 +378,7 @@ TEST(Rcs, Ca533AgainstTheMeanByRing) {
     SCOPED_TRACE(mean);
     RcsRun r;
     icommands(12, 1) = mean;
-    ASSERT_TRUE(channels().open(logunits.ludata, rwl + "/ca533.rwl", OpenStatus::old));
-    std::vector<float> v(maxlen);
-    std::array<std::string, 3> hdr;
-    std::string title(85, ' ');
-    for (int pos = 0;;) {
-      std::string name(8, ' ');
-      int first = 0, n = 0;
-      trrw(name, first, n, v.data(), nullptr, pos, logunits.ludata, 0, "mr", title, "   ", maxlen, hdr);
-      if (n == -999) break;
-      r.add(name, first, std::vector<float>(v.begin(), v.begin() + n), 0);
-    }
+    for (const auto& sr : test::read_tucson(rwl + "/ca533.rwl")) r.add(sr.name, sr.first, sr.v, 0);
     r.run();
     ASSERT_FALSE(r.stopped) << r.screen;
     const auto rec = test::index_records("abc_crns.txt", "rcs");

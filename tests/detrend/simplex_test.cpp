@@ -14,6 +14,7 @@
 #include "series/tucson.h"
 #include "support/refdata.h"
 #include "support/testutil.h"
+#include "support/tucsonfile.h"
 #include "tlimits.h"
 
 namespace tobrik {
@@ -98,24 +99,6 @@ TEST(SimplexCurves, FixturesWhereOneSearchStopsShort) {
   }
 }
 
-// The series of a Tucson file as (identifier, values).
-std::vector<std::pair<std::string, std::vector<float>>> read_series(const std::string& path) {
-  std::vector<std::pair<std::string, std::vector<float>>> all;
-  if (!channels().open(logunits.ludata, path, OpenStatus::old)) return all;
-  std::vector<float> v(maxlen);
-  std::array<std::string, 3> hdr;
-  std::string title(85, ' ');
-  for (int pos = 0;;) {
-    std::string name(8, ' ');
-    int first = 0, n = 0;
-    trrw(name, first, n, v.data(), nullptr, pos, logunits.ludata, 0, "mr", title, "   ", maxlen, hdr);
-    if (n == -999) break;
-    all.emplace_back(trimmed(name), std::vector<float>(v.begin(), v.begin() + n));
-  }
-  channels().close(logunits.ludata);
-  return all;
-}
-
 TEST(SimplexCurves, RealSeriesReachTheLeastSquaresOptimum) {
   // Every series of ca533 and nc004 against the least-squares optimum of the
   // same model on the same values, found by R from a dense grid and many
@@ -130,10 +113,11 @@ TEST(SimplexCurves, RealSeriesReachTheLeastSquaresOptimum) {
     std::size_t series;
   };
   for (const auto& c : {Case{"ca533", 34}, Case{"nc004", 30}}) {
-    const auto series = read_series(rwl + "/" + c.file + ".rwl");
+    const auto series = test::read_tucson(rwl + "/" + c.file + ".rwl");
     ASSERT_EQ(series.size(), c.series);
     for (int code : {3, 7, 8}) {
-      for (const auto& [id, y] : series) {
+      for (const auto& [name, first, y] : series) {
+        const std::string id = trimmed(name);
         const std::string key = std::string(c.file) + "_" + id + "_" + std::to_string(code);
         SCOPED_TRACE(key);
         ASSERT_TRUE(ref.has(key));

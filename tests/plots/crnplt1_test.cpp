@@ -12,6 +12,7 @@
 #include "series/tucson.h"
 #include "plots/plplib.h"
 #include "support/testutil.h"
+#include "support/tucsonfile.h"
 
 namespace tobrik {
 namespace {
@@ -408,25 +409,7 @@ TEST(Crnplt1, CurveDescriptions) {
 // was described as a rising curve while the drawn one decays.)
 TEST(Crnplt1, CurveDescriptionGivesTheDrawnCurve) {
   TOBRIK_NEED_RWL(rwl);
-  struct Series {
-    std::string name;
-    std::vector<float> v;
-  };
-  std::vector<Series> store;
-  ASSERT_TRUE(channels().open(logunits.ludata, rwl + "/co021.rwl", OpenStatus::old));
-  {
-    std::vector<float> v(maxlen);
-    std::array<std::string, 3> hdr;
-    std::string title(85, ' ');
-    for (int pos = 0;;) {
-      std::string name(8, ' ');
-      int first = 0, n = 0;
-      trrw(name, first, n, v.data(), nullptr, pos, logunits.ludata, 0, "mr", title, "   ", maxlen, hdr);
-      if (n == -999) break;
-      store.push_back({name, std::vector<float>(v.begin(), v.begin() + n)});
-    }
-  }
-  channels().close(logunits.ludata, true);
+  const auto store = test::read_tucson(rwl + "/co021.rwl");
   ASSERT_GT(store.size(), 20u);
 
   const std::map<int, std::string> formula = {
@@ -434,7 +417,7 @@ TEST(Crnplt1, CurveDescriptionGivesTheDrawnCurve) {
       {6, "f(t)=k"}, {7, "f(t)=a*(t+p)**b*exp(c*(t+p))+k"}, {8, "f(t)=a*(t+p)*exp(c*(t+p))+k"}};
   int rising = 0, falling = 0, checked = 0;
   for (int code : {2, 4, 7, 8}) {
-    for (const Series& sr : store) {
+    for (const test::TucsonSeries& sr : store) {
       SCOPED_TRACE(testing::Message() << "code " << code << " series " << sr.name);
       const int n0 = static_cast<int>(sr.v.size());
       std::vector<float> y = sr.v, crv(maxlen), w1(maxlen), w2(maxlen);

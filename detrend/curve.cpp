@@ -384,4 +384,10 @@ std::string not_positive_text(float v) {
   return f;
 }
 
+std::string coefficient_text(float v) {
+  const std::string f = ff(v, 12, 6);
+  const bool hidden = f.find('*') != std::string::npos || (v != 0.0f && f.find_first_not_of(" -0.") == std::string::npos);
+  return hidden && std::isfinite(v) ? fe(v, 12, 4) : f;
+}
+
 }  // namespace tobrik

@@ -60,4 +60,10 @@ void xmean(const float* x, int n, float& mean);
 // would read as 0.000 there, the E form that shows it (-0.420E-03).
 std::string not_positive_text(float v);
 
+// A fitted coefficient in the 12 columns of the curve tables (F12.6). A
+// least-squares Hugershoff or general exponential fit can pair a tiny or a
+// huge a with its exponent and offset; such a value, which F12.6 would show
+// as zeros or asterisks, is written in E form (E12.4) in the same columns.
+std::string coefficient_text(float v);
+
 }  // namespace tobrik

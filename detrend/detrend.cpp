@@ -56,8 +56,8 @@ void fit_row(int i, const std::string& ident, int option, int asked, int window,
     if (option != asked)
       report(lead + fi(asked, 7) + "   " + "--> curve fit option failed and changed to: " + fi(option, 5));
     const bool pith = option == 3 || option == 7 || option == 8;
-    report(lead + fi(option, 7) + " " + ff(coef[0], 12, 6) + ff(coef[1], 12, 6) + ff(coef[2], 12, 6) +
-           ff(coef[4], 12, 6) + fi(pith ? static_cast<long long>(coef[5]) : 0, 8));
+    report(lead + fi(option, 7) + " " + coefficient_text(coef[0]) + coefficient_text(coef[1]) +
+           coefficient_text(coef[2]) + coefficient_text(coef[4]) + fi(pith ? static_cast<long long>(coef[5]) : 0, 8));
   }
 }
 

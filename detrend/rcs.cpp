@@ -91,8 +91,8 @@ void fit_row(const RcsFit& f) {
     l += fi(c, 5) + fi(f.window, 7) + std::string(8, ' ') + smoother_text(c);
   } else {
     const int p = (c == 3 || c == 7 || c == 8) ? static_cast<int>(f.coef[5]) : 0;
-    l += fi(c, 8) + "  " + ff(f.coef[0], 12, 6) + ff(f.coef[1], 12, 6) + ff(f.coef[2], 12, 6) +
-         ff(f.coef[4], 12, 6) + fi(p, 7);
+    l += fi(c, 8) + "  " + coefficient_text(f.coef[0]) + coefficient_text(f.coef[1]) + coefficient_text(f.coef[2]) +
+         coefficient_text(f.coef[4]) + fi(p, 7);
   }
   channels().write(logunits.luout, l);
 }

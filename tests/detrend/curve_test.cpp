@@ -271,5 +271,18 @@ TEST(NotPositiveText, SmallNegativeValuesReadAsNegative) {
   for (const auto& c : cases) EXPECT_EQ(not_positive_text(c.v), c.out) << c.v;
 }
 
+// The curve tables' coefficients: F12.6 where it shows the value, E12.4 in
+// the same 12 columns where F12.6 would show zeros or asterisks (a
+// least-squares Hugershoff fit with a = 3.1e-11, a general exponential fit
+// with a pith offset of 820 and a = 1.5e12).
+TEST(CoefficientText, TinyAndHugeValuesStayReadable) {
+  struct Case { float v; const char* out; } cases[] = {
+      {0.5f, "    0.500000"},      {0.0f, "    0.000000"},      {-3.25f, "   -3.250000"},
+      {1.2345678e-6f, "    0.000001"}, {3.1e-11f, "  0.3100E-10"}, {-2.0e-9f, " -0.2000E-08"},
+      {1.5e12f, "  0.1500E+13"},  {4.0e-7f, "  0.4000E-06"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(coefficient_text(c.v), c.out) << c.v;
+}
+
 }  // namespace
 }  // namespace tobrik

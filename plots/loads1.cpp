@@ -14,12 +14,12 @@
 namespace tobrik {
 
 std::string panel_title(int kind, int compno, float pct) {
-  std::string t(17, ' ');
-  put_at(t, 1, kind == 2 ? "VF_" : "PC_");
-  put_at(t, 4, std::to_string(compno));
-  put_at(t, 6, ff(pct, 5, 2));
-  put_at(t, 12, "%");
-  return t.substr(0, 17);
+  // "PC_1 12.34 %": the percentage in columns 6-10 after a one-digit
+  // component number; a longer number or a percentage of 100 takes the
+  // room it needs, a blank apart.
+  std::string t = (kind == 2 ? "VF_" : "PC_") + std::to_string(compno);
+  t += t.size() < 5 ? std::string(5 - t.size(), ' ') : " ";
+  return t + ff_wide(pct, 5, 2) + " %";
 }
 
 int lowered_pcmode(int pcmode) {

@@ -82,6 +82,17 @@ TEST(Loads1, PanelsAxesAndRange) {
   }
 }
 
+// Panel titles keep "PC_1 12.34 %" and give a component number of two or
+// more digits and a percentage of 100 the room they need (a perfectly
+// correlated set gave "*****", component 100 ran into the percentage).
+TEST(Loads1, PanelTitlesShowEveryNumber) {
+  struct Case { int kind, compno; float pct; const char* title; } cases[] = {
+      {1, 1, 12.34f, "PC_1 12.34 %"}, {2, 3, 5.5f, "VF_3  5.50 %"},   {1, 12, 8.25f, "PC_12  8.25 %"},
+      {1, 100, 0.5f, "PC_100  0.50 %"}, {1, 1, 100.0f, "PC_1  100.00 %"}, {2, 1000, 99.99f, "VF_1000 99.99 %"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(panel_title(c.kind, c.compno, c.pct), c.title) << c.compno;
+}
+
 TEST(Loads1, MenuAnswers) {
   const auto a = load_matrix(5, 1, 1.0f);
   const float pct[4] = {12.5f, 0, 0, 0};

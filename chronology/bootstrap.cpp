@@ -607,12 +607,6 @@ void bridged(const float* v, const char* limited, int first, int last, float* ou
   }
 }
 
-void spline_run(int n, const float* y, float* ys, int period) {
-  float p = 0;
-  spline(n, y, ys, p, period);
-  if (spline_failed(ys[0])) std::copy(y, y + n, ys);
-}
-
 }  // namespace
 
 void spline_bridged(int n, const float* v, const char* marked, int period, float* out) {
@@ -624,7 +618,7 @@ void spline_bridged(int n, const float* v, const char* marked, int period, float
   static thread_local std::vector<float> run(maxlen);
   run.resize(std::max<std::size_t>(run.size(), static_cast<std::size_t>(len)));
   bridged(v, marked, first, last, run.data());
-  spline_run(len, run.data(), out + first, period);
+  spline_or_input(len, run.data(), out + first, period);
 }
 
 void spline_limits(int n, const float* lo, const float* hi, const char* limited, int period, float* slo,

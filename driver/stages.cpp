@@ -162,14 +162,6 @@ void year_page(const float* a1, const float* a2, const float* a3, const float* a
           std::span<const float>(coef, 7), method);
 }
 
-void spline_or_input(int n, const float* y, float* ys, int period) {
-  if (n < 1) return;
-  float p = 0;
-  spline(n, y, ys, p, period);
-  if (spline_failed(ys[0]))
-    for (int i = 0; i < n; ++i) ys[i] = y[i];
-}
-
 // ------------------------------------------------------------------ reading
 
 void align_series(int iyr1) {

@@ -20,10 +20,6 @@ void align_series(int iyr1);
 // Fills a blank title and blank header lines from the base name and title.
 void fill_title_and_headers(std::string& title, bool title_with_tail);
 
-// A spline of n values into ys; a spline that could not be fitted is
-// replaced by its input, so no code reaches a file, page or division.
-void spline_or_input(int n, const float* y, float* ys, int period);
-
 // A per-year page of n points from year `first` (crnplt1 with the plot
 // character of the commands); a null array is an empty one.
 void year_page(const float* a1, const float* a2, const float* a3, const float* a4, const float* a5, const float* a6,

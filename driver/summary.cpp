@@ -10,6 +10,7 @@
 #include "driver/state.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "series/spline.h"
 
 namespace tobrik {
 

@@ -177,6 +177,14 @@ void spline(int n, const float* y, float* ys, float& p, int period) {
   form_curve(n, y, ys, rhs, [](int) { return 1.0; });
 }
 
+void spline_or_input(int n, const float* y, float* ys, int period) {
+  if (n < 1) return;
+  float p = 0;
+  spline(n, y, ys, p, period);
+  if (spline_failed(ys[0]))
+    for (int i = 0; i < n; ++i) ys[i] = y[i];
+}
+
 void spl2w(int n, const float* y, float* w, float& p, float* ys, int period) {
   // Left open by the documented method (it tests neither); marked like `spline`.
   if (n < 4 || period < 1) {

@@ -29,6 +29,12 @@ namespace tobrik {
 // Test a result with spline_failed(ys[0]) (tlimits.h).
 void spline(int n, const float* y, float* ys, float& p, int period);
 
+// spline_or_input(n, y, ys, period)
+// The spline of n values into ys; a spline that could not be fitted is
+// replaced by its input, so no code reaches a file, page or division.
+// n < 1 writes nothing.
+void spline_or_input(int n, const float* y, float* ys, int period);
+
 // spl2w(n, y, w, p, ys, period)   (argument order as documented)
 // Weighted cubic smoothing spline: w[i] is the standard deviation of point i
 // (1 for a value, 999 for a missing one in the gap infilling). The weights

@@ -270,10 +270,7 @@ void show_box(const MenuBox& box) {
   con().put_prompt(std::string(indent15) + " enter option number > ");
 }
 
-void after_pass(PlotStyle& s) {
-  s.pltdev = screen_device();
-  s.isetdev = 1;
-}
+void after_pass(PlotStyle& s) { s.pltdev = screen_device(); }
 
 void save_page(PlotStyle& s, PlotPage& page) {
   page.before_save();
@@ -289,7 +286,6 @@ void save_page(PlotStyle& s, PlotPage& page) {
     return;
   }
   s.pltdev = "psc";
-  s.isetdev = 0;
   drawing_pass(s, page, name);
   after_pass(s);
 }
@@ -322,7 +318,6 @@ MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box) {
   bool restart = true;
   for (;;) {
     if (restart) {
-      s.isetdev = 1;
       tobpltstyle(s, 99);
       page.setup(s);
       drawing_pass(s, page);

@@ -17,7 +17,6 @@ namespace tobrik {
 struct PlotStyle {
   std::string pltdev;                      // device of the next drawing pass
   int iplopt = 99;                         // option number of the last menu answer
-  int isetdev = 1;                         // 0 during a save (every pass selects pltdev)
   std::array<int, 3> ibg = {255, 255, 255};  // background red, green, blue
   std::array<int, 2> lsty = {1, 2};        // line style; pen width of thick curves
   std::array<int, 3> icol = {15, 1, 9};    // line, curve and third colour

@@ -29,7 +29,6 @@ struct Page6 {
   std::array<std::string, ncurves> names;
   int nf = 0, logf = 0;
   float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-  std::string device;
 };
 
 // A value in at least 8 columns with 6 decimals, wider when it needs more.
@@ -39,8 +38,9 @@ std::string table_field(float v) {
   return wide.size() >= table_width ? wide : std::string(table_width - wide.size(), ' ') + wide;
 }
 
-void draw(Page6& p, const std::string& file = "") {
-  plot_pass(p.device, file, [&] {
+// One pass on the screen device, or, with a file, a saved PostScript page.
+void draw(const Page6& p, const std::string& file = "") {
+  plot_pass(file.empty() ? screen_device() : std::string("psc"), file, [&] {
     PlotBackend& pl = plib();
     pl.scol0(0, 255, 255, 255);
     pl.scol0(15, 0, 0, 0);
@@ -65,7 +65,6 @@ void draw(Page6& p, const std::string& file = "") {
     }
     pl.end();
   });
-  p.device = screen_device();
 }
 
 // Writes PowerSpectra.txt from its start; false when it cannot be written.
@@ -102,7 +101,6 @@ void plt6(int ld, int ncol, int nf, const float* tab, int logf, std::string_view
   p.nf = std::clamp(nf, 0, std::min(ld, maxrows));
   p.logf = logf;
   p.names = {std::string(name1), std::string(name2), std::string(name3)};
-  p.device = screen_device();
   p.xmin = 999.0f;
   p.xmax = -999.0f;
   p.ymin = 999.0f;
@@ -140,7 +138,6 @@ void plt6(int ld, int ncol, int nf, const float* tab, int logf, std::string_view
         con().put(std::string(" *** cannot write ") + spectra_table_name + ": the page is not saved");
         continue;
       }
-      p.device = "psc";
       draw(p, spectra_ps_name);
     } else if (c == 'r' || c == 'R') {
       draw(p);

@@ -42,10 +42,9 @@ void data_file_loop() {
   for (;;) {
     const CollectionMarks marks = mark_collection_files();
     const SetupResult r = setup_data_file();
-    if (r == SetupResult::end_run) {
-      // The set-up clears the name before it reads the list: a name in hand
-      // is a data file that failed, not the end of the list.
-      if (commands.fname.substr(0, 10) != std::string(10, ' ')) not_finished();
+    if (r == SetupResult::end_of_list) end_run();
+    if (r == SetupResult::failed) {
+      not_finished();
       end_run();
     }
     if (r == SetupResult::skip) {

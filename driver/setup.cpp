@@ -103,10 +103,10 @@ void set_codes() {
 SetupResult setup_data_file() {
   blank(commands.fname);
   auto line = channels().read(logunits.lulist);
-  if (!line) return SetupResult::end_run;
+  if (!line) return SetupResult::end_of_list;
   commands.fname = fixlen(*line, 60);
   ++runstate.position;
-  if (commands.fname.substr(0, 10) == std::string(10, ' ')) return SetupResult::end_run;
+  if (commands.fname.substr(0, 10) == std::string(10, ' ')) return SetupResult::end_of_list;
   const std::string fname = trimmed(commands.fname);
   filestate = FileState{};
   filestate.base = base_name(commands.fname);
@@ -121,7 +121,7 @@ SetupResult setup_data_file() {
     return SetupResult::skip;
   }
 
-  if (!create(logunits.luout, output_name(base, "_out.txt"))) return SetupResult::end_run;
+  if (!create(logunits.luout, output_name(base, "_out.txt"))) return SetupResult::failed;
   report("");
   for (const auto& l : program_box()) report(std::string(24, ' ') + l);
   report("");
@@ -134,14 +134,14 @@ SetupResult setup_data_file() {
   if (!create(logunits.lutabs, output_name(base, "_tabs.txt")) ||
       !create(logunits.lucrns, output_name(base, "_crns.txt")) ||
       !create(logunits.luerrs, output_name(base, "_errs.txt")))
-    return SetupResult::end_run;
+    return SetupResult::failed;
 
   if (!channels().open(logunits.ludata, fname, OpenStatus::old)) {
     con().blank_line();
     con().put(" data file not found:  " + commands.fname);
     con().blank_line();
     con().put(" check file names in:  " + runstate.listname);
-    return SetupResult::end_run;
+    return SetupResult::failed;
   }
   report(col2_35("data file processed: ", commands.fname));
 
@@ -155,14 +155,14 @@ SetupResult setup_data_file() {
     channels().close(logunits.lutabs, false);
     channels().close(logunits.lucrns, false);
     channels().close(logunits.luerrs, false);
-    return SetupResult::end_run;
+    return SetupResult::failed;
   }
   report(col2_35("log file processed: ", name60(logname)));
   report("");
 
   int ierr = 0;
   batch(ierr, runstate.nfiles, commands.fname);
-  if (ierr > 0) return SetupResult::end_run;
+  if (ierr > 0) return SetupResult::failed;
 
   commands.savmask = commands.mask;
   ++runstate.nfiles;

@@ -27,8 +27,10 @@ std::string name60(const std::string& name);
 std::string clashing_output(const std::string& fname, const std::string& listname,
                             const std::vector<std::string>& listed);
 
-// What the top of a pass decided.
-enum class SetupResult { go, skip, end_run };
+// What the top of a pass decided: go on with the data file, skip it, end
+// the run at the end of the list (no name, or a name with blank columns
+// 1-10), or end the run at a data file that failed before its stages.
+enum class SetupResult { go, skip, end_of_list, failed };
 
 // Runs the top of one pass (up to and including the option table).
 SetupResult setup_data_file();

@@ -76,9 +76,12 @@ class PlplotBackend final : public PlotBackend {
   PassEnd pass(const std::string& device, const std::string& file, bool window,
                const std::function<void()>& body, const std::function<void()>& opened) override {
     if (device == "null") return PlotBackend::pass(device, file, false, body, opened);
+    // Every output stream, the run's files included, is flushed before the
+    // fork: a child that a library ends through exit() (the X library does
+    // when its display goes away) then has no copy of a buffered record to
+    // write a second time.
     con().flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    std::fflush(nullptr);
     int fd[2];
     if (::pipe(fd) != 0) return {false, "no pipe for the drawing process"};
     const pid_t pid = ::fork();

@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "include/blocks.h"
+#include "platform/channels.h"
+#include "platform/console.h"
 #include "plots/crnplt1.h"
 #include "plots/crnplt3.h"
 #include "plots/plplib.h"
@@ -94,6 +96,23 @@ TEST(RealLibrary, DeadDisplayDoesNotEndTheRun) {
   EXPECT_EQ(again.find(" *** "), std::string::npos);
   EXPECT_EQ(screen_device(), "null");
   set_screen_device("null", false);
+}
+
+// A library that ends the drawing process through exit() (as the X
+// library does when its display goes away) runs the process's exit
+// handlers there; a record the run had written but not yet flushed must
+// still reach its file once.
+TEST(RealLibrary, DrawingProcessEndedByExitWritesNoRecordTwice) {
+  test::TempDir dir;
+  constexpr int unit = 77;
+  ASSERT_TRUE(channels().open(unit, "report.txt", OpenStatus::fresh));
+  channels().write(unit, "a record of the run");
+  set_screen_device("null", false);
+  con().set_streams(nullptr, &std::cerr);
+  plot_pass("psc", "page.ps", [] { std::exit(0); });
+  con().set_streams(nullptr, nullptr);
+  channels().close(unit, true);
+  EXPECT_EQ(test::read_file("report.txt"), "a record of the run\n");
 }
 
 TEST(RealLibrary, NullDevicePagesComplete) {

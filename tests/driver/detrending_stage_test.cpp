@@ -156,7 +156,6 @@ TEST(DetrendingStage, PassWordAndFirstDifferencesSpan) {
 TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
   TOBRIK_NEED_RWL(dir);
   const std::string src = dir + "/nc004.rwl";
-  if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");
   write_file("list.txt", "nc004.rwl\n");
@@ -213,7 +212,6 @@ TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
 TEST(ArOrders, BatchRunWithoutDetailFileTakesOption11) {
   TOBRIK_NEED_RWL(dir);
   const std::string src = dir + "/nc004.rwl";
-  if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");
   write_file("list.txt", "nc004.rwl\n");
@@ -262,7 +260,6 @@ std::vector<std::string> spread_tests(const std::string& report, const std::stri
 TEST(TransformationStage, InfillingLeavesTheMeasuredSeriesAlone) {
   TOBRIK_NEED_RWL(dir);
   const std::string src = dir + "/ca533.rwl";
-  if (!std::filesystem::exists(src)) GTEST_SKIP() << "ca533.rwl absent";
   TempDir d;
   std::string two, one;
   for (const auto& l : read_lines(src)) {

@@ -353,7 +353,6 @@ TEST(Loop, FilesOfOneFolderKeepTheirSiteNames) {
 TEST(Loop, BatchRepeatWritesTheSameDetailFile) {
   TOBRIK_NEED_RWL(dir);
   const std::string src = dir + "/nc004.rwl";
-  if (!std::filesystem::exists(src)) GTEST_SKIP() << "nc004.rwl absent";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");
   write_commands("nc004.rwl_log.txt", "nc004.rwl");

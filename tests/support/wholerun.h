@@ -7,13 +7,8 @@
 #include <string>
 
 #include "blocks.h"
-#include "driver/run.h"
-#include "driver/startup.h"
-#include "driver/state.h"
-#include "platform/channels.h"
-#include "platform/stop.h"
 #include "plots/plplib.h"
-#include "support/testutil.h"
+#include "support/cmdfile_util.h"
 
 namespace tobrik::test {
 
@@ -28,22 +23,11 @@ inline WholeRun run_whole(const std::string& answers) {
   WholeRun r;
   set_plot_backend(&r.rec);
   set_screen_device("null", true);
-  {
-    ScriptedConsole sc(answers);
-    runstate = RunState{};
-    commands.clear();
-    icommands.clear();
-    try {
-      begin_run();
-      startup_questions();
-      data_file_loop();
-    } catch (const ProgramStop& st) {
-      r.normal = st.normal;
-      r.stop = st.text;
-    }
-    channels().close_all();
-    r.screen = sc.screen();
-  }
+  icommands.clear();
+  LoopEnd e = run_loop_to_end(answers);
+  r.screen = std::move(e.screen);
+  r.normal = e.stop.normal;
+  r.stop = e.stop.text;
   set_plot_backend(nullptr);
   return r;
 }

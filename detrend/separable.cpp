@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -22,6 +20,8 @@ constexpr double exponent_limit = 80.0;
 // of the sum of squares, or where it gained less than stall_tolerance of it
 // over its last stall_steps steps.
 constexpr double descent_tolerance = 1e-9;
+// Pith offsets of a descent, at most this many times the span of x.
+constexpr double offset_limit = 1e4;
 constexpr int stall_steps = 10;
 constexpr double stall_tolerance = 1e-7;
 
@@ -54,24 +54,23 @@ const auto grid_rate = [] {
   for (int i = 0; i < grid_rates_high; ++i) r[k++] = std::pow(2.0, i / 4.0);
   return r;
 }();
-constexpr double grid_b[] = {-8.0, -4.0, -2.0, -1.0, -0.5, 0.0,  0.25, 0.5,  1.0,  1.5,  2.0,  3.0,  4.0,
-                             5.0,  6.0,  8.0,  10.0, 13.0, 16.0, 20.0, 25.0, 30.0, 38.0, 48.0, 60.0, 75.0};
+// ln |rate|, for the peaks of the grid's Hugershoff curves.
+const auto log_rate = [] {
+  std::array<double, grid_nc> r{};
+  for (int i = 0; i < grid_nc; ++i) r[i] = std::log(std::fabs(grid_rate[i]));
+  return r;
+}();
+constexpr double grid_b[] = {-25.0, -18.0, -13.0, -9.0, -6.0, -4.0, -2.0, -1.0, -0.5, 0.0,  0.25, 0.5,  1.0,  1.5,
+                             2.0,   3.0,   4.0,   5.0,  6.0,  8.0,  10.0, 13.0, 16.0, 20.0, 25.0, 30.0, 38.0, 48.0,
+                             60.0,  75.0};
 constexpr double grid_offset[] = {0.0,  0.002, 0.005, 0.01, 0.02, 0.05, 0.1,   0.2,   0.5,  1.0,
                                   2.0,  5.0,   10.0,  20.0, 50.0, 100.0, 200.0, 500.0, 1000.0};
 constexpr int grid_nb = static_cast<int>(std::size(grid_b));
 constexpr int grid_nd = static_cast<int>(std::size(grid_offset));
 // Points of a series used on the grid, at most: every point of its start
-// (where sharp early peaks lie), then every s-th point weighted by s.
-constexpr int grid_points = 256;
+// (where sharp early peaks lie), then the means of runs of points.
+constexpr int grid_points = 128;
 constexpr int grid_head = 32;
-
-// The largest exponent c u + b ln u for u in lo..hi: at an end, or at
-// u = -b/c where b > 0 > c.
-double peak(double b, double c, double lo, double hi) {
-  auto e_at = [&](double u) { return c * u + b * std::log(u); };
-  if (b > 0 && c < 0 && -b / c > lo && -b / c < hi) return e_at(-b / c);
-  return std::max(e_at(lo), e_at(hi));
-}
 
 // Solves the symmetric positive system m v = r of order k (at most 3) by
 // Cholesky; false where it is not positive definite.
@@ -184,6 +183,7 @@ bool SeparableFit::exponentials(Shape& s) {
     }
     if (!(std::fabs(emax_) <= exponent_limit)) return false;
   }
+  uat_ = x_[at] + (model_ == 1 ? 0.0 : s.d);
   for (int i = 0; i < n_; ++i) g_[i] = std::exp(e_[i] - top);
   return true;
 }
@@ -268,11 +268,12 @@ void SeparableFit::normal_equations(const Shape& s, double jtj[3][3], double* jt
 double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
   const int m = dims();
   const int pith = model_ == 1 ? -1 : m - 1;
-  const double smax = std::log1p(dcap);
+  const double smax = std::log1p(std::min(dcap, offset_limit * (x_[n_ - 1] - x_[0] + 1.0)));
   auto bounded = [&](double* v) {
     if (pith >= 0) v[pith] = std::clamp(v[pith], 0.0, smax);
   };
-  double v[3], jtj[3][3], jtr[3];
+  double v[3], jtj[3][3], jtr[3], wall[3];
+  int side = 0;
   to_vector(shape, v);
   bounded(v);
   Shape at = from_vector(v);
@@ -280,9 +281,13 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
   if (f == HUGE_VAL) return f;
   to_vector(at, v);
   normal_equations(at, jtj, jtr);
-  // Marquardt's damped step (damping 0: the Gauss-Newton step); the pith
+  side = limit_gradient(at, wall);
+  // Marquardt's damped step (damping 0: the Gauss-Newton step). The pith
   // offset stays at a bound where the step would take it beyond (its row
-  // dropped). False where the system is singular.
+  // dropped); on the exponent limit, a step that would go beyond it is
+  // taken along it (the gain of the quadratic model with the limit's
+  // gradient held to 0), so that descents slide along the limit. False
+  // where the system is singular.
   auto step_of = [&](double damping, double* delta) {
     bool held = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -292,13 +297,23 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
       double dmax = 0.0;
       for (int q = 0; q < m; ++q) dmax = std::max(dmax, jtj[q][q]);
       if (!(dmax > 0.0)) return false;
-      double a[3][3], b[3], z[3];
+      double a[3][3], g[3], w[3], z[3], zw[3];
       for (int i = 0; i < k; ++i) {
         for (int j = 0; j < k; ++j) a[i][j] = jtj[idx[i]][idx[j]];
         a[i][i] += damping * std::max(jtj[idx[i]][idx[i]], 1e-12 * dmax);
-        b[i] = jtr[idx[i]];
+        g[i] = jtr[idx[i]];
+        w[i] = wall[idx[i]];
       }
-      if (!solve_spd(a, b, z, k)) return false;
+      if (!solve_spd(a, g, z, k)) return false;
+      double out = 0.0;
+      for (int i = 0; i < k; ++i) out += w[i] * z[i];
+      if (side != 0 && side * out > 0.0) {
+        if (!solve_spd(a, w, zw, k)) return false;
+        double ww = 0.0;
+        for (int i = 0; i < k; ++i) ww += w[i] * zw[i];
+        const double mu = ww > 0.0 ? out / ww : 0.0;
+        for (int i = 0; i < k; ++i) z[i] -= mu * zw[i];
+      }
       for (int q = 0; q < m; ++q) delta[q] = 0.0;
       for (int i = 0; i < k; ++i) delta[idx[i]] = z[i];
       if (pith < 0 || held || !((v[pith] <= 0.0 && delta[pith] < 0.0) || (v[pith] >= smax && delta[pith] > 0.0)))
@@ -310,8 +325,7 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
   double lambda = 1e-3;
   double mark = f;
   for (int step = 1; step < max_steps && f > 0.0; ++step) {
-    // Stalled (as against the exponent limit, where steps are refused):
-    // too little gained over the last stall_steps steps.
+    // Stalled: too little gained over the last stall_steps steps.
     if (step % stall_steps == 0) {
       if (mark - f <= stall_tolerance * f) break;
       mark = f;
@@ -336,6 +350,7 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
       to_vector(ts, v);
       f = ft;
       normal_equations(ts, jtj, jtr);
+      side = limit_gradient(ts, wall);
       lambda = std::max(lambda / 3.0, 1e-12);
     } else {
       lambda *= 4.0;
@@ -344,6 +359,25 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
   }
   shape = from_vector(v);
   return f;
+}
+
+int SeparableFit::limit_gradient(const Shape& s, double* w) const {
+  w[0] = w[1] = w[2] = 0.0;
+  if (!(std::fabs(emax_) >= exponent_limit * (1.0 - 1e-6))) return 0;
+  // The largest exponent E = b ln u + c u at its point u; with D = xm + d
+  // and c = r - b/D: dE/dr = u, dE/db = ln u - u/D, dE/ds = (1 + d) (b/u +
+  // c + u b/D^2).
+  const double u = uat_, D = xm_ + s.d;
+  switch (model_) {
+    case 1: w[0] = u; break;
+    case 2: w[0] = u; w[1] = (1.0 + s.d) * (1.0 / u + s.c + u / (D * D)); break;
+    default:
+      w[0] = std::log(u) - u / D;
+      w[1] = u;
+      w[2] = (1.0 + s.d) * (s.b / u + s.c + u * s.b / (D * D));
+      break;
+  }
+  return emax_ > 0.0 ? 1 : -1;
 }
 
 double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
@@ -434,7 +468,7 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
   // whose product stays below exp(-300) everywhere is left out, so that
   // the squares do not underflow.
   thread_local double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
-  thread_local double pa[grid_points + 1], pb[grid_points + 1], pc[grid_points + 1];
+  thread_local double pa[grid_points + 1], pb[grid_points + 1], pc[grid_points + 1], pg[grid_points + 1];
   thread_local double q[grid_nd][grid_nb][grid_nc];
   for (int ic = 0; ic < grid_nc; ++ic) {
     const double c = grid_rate[ic] / span;
@@ -445,6 +479,48 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
     }
   }
   thread_local double lw[grid_points + 1];
+  thread_local signed char beyond[grid_nd][grid_nb][grid_nc];
+  thread_local double wall_c[grid_nd][grid_nb][2];
+  const double log_span = std::log(span);
+  // The sum of squares on the grid's points of the curve of b and d whose
+  // largest exponent over the series is at the limit on `side` (its rate
+  // into c); HUGE_VAL where there is none. lw holds ln(x + d) - ln(x0 + d).
+  auto limit_cell = [&](double b, double d, int side, double& c) {
+    const double u_lo = lo + d, u_hi = x_[n_ - 1] + d, bl_lo = b * std::log(u_lo), bl_hi = b * std::log(u_hi);
+    // The largest exponent at rate c and its slope (the u where it lies).
+    auto largest = [&](double r, double& slope) {
+      double e = r * u_lo + bl_lo;
+      slope = u_lo;
+      if (r * u_hi + bl_hi > e) {
+        e = r * u_hi + bl_hi;
+        slope = u_hi;
+      }
+      if (b > 0 && r < 0 && -b / r > u_lo && -b / r < u_hi) {
+        slope = -b / r;
+        e = -b + b * std::log(slope);
+      }
+      return e;
+    };
+    const double target = side * exponent_limit * (1.0 - 1e-9);
+    c = (target - std::max(bl_lo, bl_hi)) / u_hi;
+    double slope, e = largest(c, slope);
+    for (int it = 0; it < 60 && std::fabs(e - target) > 1e-9 * exponent_limit; ++it) {
+      c += (target - e) / slope;
+      e = largest(c, slope);
+    }
+    if (!(std::fabs(e) <= exponent_limit)) return HUGE_VAL;
+    double top = -HUGE_VAL;
+    for (int j = 0; j < m; ++j) top = std::max(top, pg[j] = b * lw[j] + c * (xb[j] - x0));
+    double sg = 0.0, sgg = 0.0, sgy = 0.0;
+    for (int j = 0; j < m; ++j) {
+      const double g = std::exp(pg[j] - top);
+      sg += wt[j] * g;
+      sgg += wt[j] * g * g;
+      sgy += yw[j] * g;
+    }
+    const double vg = sgg - sg * sg / sw;
+    return vg > 1e-10 * sgg ? syy - sgy * sgy / vg : HUGE_VAL;
+  };
   for (int id = 0; id < nd; ++id) {
     const double d = model_ == 1 ? 0.0 : grid_offset[id] * span;
     const double l0 = std::log(x0 + d);
@@ -458,10 +534,15 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
         pb[j] = pa[j] * pw;
         pc[j] = yw[j] * pw;
       }
+      // The largest exponent c u + b ln u over the series (u = x + d): at
+      // an end, or at u = -b/c where b > 0 > c (ln u = ln b - ln |c|).
+      const double u_lo = lo + d, u_hi = x_[n_ - 1] + d;
+      const double bl_lo = b * std::log(u_lo), bl_hi = b * std::log(u_hi), lb = b > 0 ? std::log(b) : 0.0;
       for (int ic = 0; ic < grid_nc; ++ic) {
         const double c = grid_rate[ic] / span;
         double value = HUGE_VAL;
-        const double emax = peak(b, c, lo + d, x_[n_ - 1] + d);
+        double emax = std::max(c * u_lo + bl_lo, c * u_hi + bl_hi);
+        if (b > 0 && c < 0 && -b / c > u_lo && -b / c < u_hi) emax = -b + b * (lb - log_rate[ic] + log_span);
         const double top = std::max(0.0, c * (hi - x0));
         // With b = 0 the offset does not change the curve: one offset is enough.
         const bool repeat = model_ == 3 && b == 0.0 && id > 0;
@@ -500,6 +581,20 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
           if (vg > 1e-10 * sgg) value = syy - sgy * sgy / vg;
         }
         q[id][ib][ic] = value;
+        beyond[id][ib][ic] = repeat ? 0 : emax > exponent_limit ? 1 : emax < -exponent_limit ? -1 : 0;
+      }
+      // The cells beyond the exponent limit stand for the curve of the row's
+      // b and d on the limit (the rate where the largest exponent is at the
+      // limit), which a cell inside may miss by much where the optimum is a
+      // narrow peak or trough on the limit.
+      for (int side = -1; side <= 1; side += 2) {
+        int first = -1;
+        for (int ic = 0; ic < grid_nc && first < 0; ++ic)
+          if (beyond[id][ib][ic] == side) first = ic;
+        if (first < 0) continue;
+        const double value = limit_cell(b, d, side, wall_c[id][ib][(side + 1) / 2]);
+        for (int ic = 0; ic < grid_nc; ++ic)
+          if (beyond[id][ib][ic] == side) q[id][ib][ic] = value;
       }
     }
   }
@@ -517,21 +612,27 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
       for (int ic = 0; ic < grid_nc; ++ic) {
         const double here = q[id][ib][ic];
         if (here == HUGE_VAL || (nf == most && found[nf - 1].q <= here)) continue;
+        const int side = beyond[id][ib][ic];
         bool lowest = true;
         for (int di = std::max(0, id - 1); lowest && di <= std::min(nd - 1, id + 1); ++di)
           for (int bi = std::max(0, ib - 1); lowest && bi <= std::min(nb - 1, ib + 1); ++bi)
             for (int ci = std::max(0, ic - 1); lowest && ci <= std::min(grid_nc - 1, ic + 1); ++ci)
               lowest = !(q[di][bi][ci] < here);
         if (!lowest) continue;
+        // A row's cells beyond the limit are one curve: one start.
+        bool seen = false;
+        for (int f = 0; f < nf && !seen; ++f)
+          seen = side != 0 && found[f].id == id && found[f].ib == ib && beyond[id][ib][found[f].ic] == side;
+        if (seen) continue;
         int at = nf < most ? nf++ : most - 1;
         found[at] = {here, id, ib, ic};
         for (; at > 0 && found[at - 1].q > found[at].q; --at) std::swap(found[at - 1], found[at]);
       }
   for (int f = 0; f < nf; ++f) {
     starts[f].b = model_ == 3 ? grid_b[found[f].ib] : model_ == 2 ? 1.0 : 0.0;
-    starts[f].c = grid_rate[found[f].ic] / span;
+    const int side = beyond[found[f].id][found[f].ib][found[f].ic];
+    starts[f].c = side != 0 ? wall_c[found[f].id][found[f].ib][(side + 1) / 2] : grid_rate[found[f].ic] / span;
     starts[f].d = model_ == 1 ? 0.0 : grid_offset[found[f].id] * span;
-    if (std::getenv("TOBRIK_DEBUG_FIT")) std::fprintf(stderr, "DBG  grid %d: %.10g b %g c %g d %g\n", f, found[f].q, starts[f].b, starts[f].c, starts[f].d);
   }
   return nf;
 }

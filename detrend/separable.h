@@ -26,7 +26,8 @@ struct Shape {
   double b = 0.0, c = 0.0, d = 0.0;
 };
 
-// One fit's points and scratch (one copy per thread, of maxlen points).
+// One fit's points. The scratch (of maxlen points) is one copy per thread,
+// shared by the fits of a thread: use one fit at a time.
 class SeparableFit {
  public:
   // The n points (x, y); x > 0 and increasing (the positions 1..n).
@@ -43,9 +44,8 @@ class SeparableFit {
   // with its a and k. A rate whose exponent goes beyond the limit is first
   // moved to the limit (in s). HUGE_VAL where s is no shape.
   double sse(Shape& s, double* a = nullptr, double* k = nullptr);
-  // Objective evaluations so far (steps counted elsewhere added by count).
+  // Objective evaluations so far.
   int evaluations() const { return evaluations_; }
-  void count(int steps) { evaluations_ += steps; }
 
   // The curve of shape s as the program holds it: b, c, d rounded to
   // single precision, the exponentials in single precision as the curve
@@ -56,15 +56,17 @@ class SeparableFit {
   double single(Shape& s, float& a, float& k, double& deviation);
 
   // Levenberg-Marquardt search of the shape from s (Gauss-Newton steps on
-  // the projected Jacobian), the pith offset held within 0..dcap, at most
-  // max_steps evaluations. Returns the sum of squares at the shape left in
-  // s.
+  // the projected Jacobian), the pith offset held within 0..dcap (and at
+  // most ten thousand times the span of x), sliding along the exponent
+  // limit, at most max_steps evaluations. Returns the sum of squares at the
+  // shape left in s.
   double descend(Shape& s, int max_steps, double dcap = HUGE_VAL);
 
   // Start shapes at the best local minima of the sum of squares over a grid
   // of rates, exponents and pith offsets (offsets on a logarithmic scale
   // from 0 to a thousand times the span of x), best first; at most `most`.
-  // Returns their number.
+  // Cells beyond the exponent limit stand for the curve of their exponent
+  // and offset on the limit. Returns their number.
   int grid_starts(Shape* starts, int most);
 
  private:
@@ -77,6 +79,10 @@ class SeparableFit {
   // The Gauss-Newton normal equations of the vector at shape s, from the
   // last evaluation (which must be of s).
   void normal_equations(const Shape& s, double jtj[3][3], double* jtr) const;
+  // Where the last evaluation (of s) lies on the exponent limit: the
+  // gradient of the largest exponent along the vector into w, and the side
+  // (1 or -1; 0, w zero, when it lies inside).
+  int limit_gradient(const Shape& s, double* w) const;
 
   int model_, n_;
   const float* x_;
@@ -84,7 +90,7 @@ class SeparableFit {
   double ymean_ = 0.0, xm_ = 0.0;
   double A_ = 0.0, gm_ = 0.0, sgg_ = 0.0;
   double cached_d_;
-  double emax_ = 0.0;
+  double emax_ = 0.0, uat_ = 0.0;
   int evaluations_ = 0;
 };
 

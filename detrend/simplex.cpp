@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -39,6 +37,7 @@ constexpr int explore_points = 1500;
 constexpr int explore_steps = 12;
 constexpr int final_descents = 3;
 constexpr double final_margin = 1.05;
+constexpr double same_value = 1e-6;
 constexpr int descent_steps = 150;
 constexpr int max_restarts = 5;
 constexpr double shape_step = 0.05;
@@ -291,26 +290,17 @@ bool polish(SeparableFit& fit, Shape& best, double& value, double span) {
 
 }  // namespace
 
-void gamoeba(Simplex p, float* yv, float* pr, int /*mp*/, int np, int /*ndim*/, int& iter, int model,
-             int nemax, int N, int n, const float* x, const float* y, float* curve, float* par) {
-  for (int j = 0; j < np; ++j) pr[j] = p[0][j];
-  yv[0] = gamoff(pr, np, nemax, n, x, y, model);
-  // The curve is linear in a and k: the search runs over the shape, a and
-  // k solved exactly at every step. Descents start from the start vertex's
-  // shape and from the best local minima of a grid over the shape; the
-  // simplex polishes the best.
-  Shape shapes[1 + grid_searches];
+namespace {
+
+// The best shape from the start shapes[0..ns-1]: a short descent from each
+// on every s-th point (at most explore_points of them), then the best of
+// them (apart, within final_margin of the best) to the end on all points,
+// the best of those polished by the simplex. Returns the vertex as the
+// program holds it (see Held) and whether the search that found it ended
+// on its step limit; `steps` counts the objective steps of every search.
+Held best_shape(Shape* shapes, int ns, int model, int n, const float* x, const float* y, int& steps,
+                bool& at_limit) {
   double values[1 + grid_searches];
-  const Params q0 = unpack(p[0], model);
-  shapes[0] = {q0.b, q0.c, std::max(q0.d, 0.0)};
-  int ns = 1, used = 0;
-  {
-    SeparableFit full(model, n, x, y);
-    ns += full.grid_starts(shapes + 1, grid_searches);
-    used += full.evaluations();
-  }
-  // A short descent from every start on every s-th point (at most
-  // explore_points of them), then the best ones to the end on all points.
   int order[1 + grid_searches];
   {
     thread_local float sx[explore_points + 1], sy[explore_points + 1];
@@ -322,73 +312,91 @@ void gamoeba(Simplex p, float* yv, float* pr, int /*mp*/, int np, int /*ndim*/, 
     }
     SeparableFit probe(model, m, sx, sy);
     for (int s = 0; s < ns; ++s) {
-      const int e0 = probe.evaluations();
       values[s] = probe.descend(shapes[s], explore_steps);
-      if (std::getenv("TOBRIK_DEBUG_FIT")) std::fprintf(stderr, "DBG  start %d -> %.10g (%d evals) b %g c %g d %g\n", s, values[s], probe.evaluations() - e0, shapes[s].b, shapes[s].c, shapes[s].d);
       int at = s;
       for (; at > 0 && values[order[at - 1]] > values[s]; --at) order[at] = order[at - 1];
       order[at] = s;
     }
-    used += probe.evaluations();
+    steps += probe.evaluations();
   }
   SeparableFit fit(model, n, x, y);
-  fit.count(used);
-  Shape finals[final_descents];
-  double final_values[final_descents];
-  int nf = 0;
-  for (int r = 0; r < ns && nf < final_descents && values[order[r]] <= values[order[0]] * final_margin; ++r) {
-    Shape& shape = shapes[order[r]];
+  // Descents that end at an optimum already reached (the same sum of
+  // squares) count once; at most twice final_descents descents.
+  Shape finals[2 * final_descents];
+  double final_values[2 * final_descents];
+  int nf = 0, distinct = 0;
+  for (int r = 0; r < ns && distinct < final_descents && nf < 2 * final_descents &&
+                  values[order[r]] <= values[order[0]] * final_margin;
+       ++r) {
     bool seen = false;
-    for (int q = 0; q < r && !seen; ++q) {
-      const Shape& o = shapes[order[q]];
-      seen = std::fabs(o.b - shape.b) <= 1e-3 * (1 + std::fabs(shape.b)) &&
-             std::fabs(o.c - shape.c) <= 1e-3 * std::fabs(shape.c) && std::fabs(o.d - shape.d) <= 1e-3 * (1 + shape.d);
-    }
+    for (int q = 0; q < r && !seen; ++q) seen = std::fabs(values[order[q]] - values[order[r]]) <= same_value * values[order[r]];
     if (seen) continue;
-    const int e0 = fit.evaluations();
-    final_values[nf] = fit.descend(shape, descent_steps);
-    finals[nf] = shape;
-    if (std::getenv("TOBRIK_DEBUG_FIT")) std::fprintf(stderr, "DBG  final %d -> %.10g (%d evals) b %g c %g d %g\n", order[r], final_values[nf], fit.evaluations() - e0, shape.b, shape.c, shape.d);
+    final_values[nf] = fit.descend(shapes[order[r]], descent_steps);
+    finals[nf] = shapes[order[r]];
+    bool again = false;
+    for (int f = 0; f < nf && !again; ++f) again = std::fabs(final_values[f] - final_values[nf]) <= same_value * final_values[nf];
+    if (!again) ++distinct;
     ++nf;
   }
   int ib = 0;
   for (int f = 1; f < nf; ++f)
     if (final_values[f] < final_values[ib]) ib = f;
-  bool at_limit = false;
+  at_limit = false;
+  Held pick;
   if (nf > 0 && final_values[ib] < HUGE_VAL) {
-    double lo = x[0], hi = x[0];
-    for (int t = 0; t < n; ++t) {
-      lo = std::min(lo, static_cast<double>(x[t]));
-      hi = std::max(hi, static_cast<double>(x[t]));
-    }
     Shape best = finals[ib];
     double value = final_values[ib];
-    at_limit = polish(fit, best, value, hi - lo + 1.0);
+    at_limit = polish(fit, best, value, x[n - 1] - x[0] + 1.0);
+    pick = held_form(fit, best, value);
     // The curve holds when its single-precision form differs from the
     // double-precision one by a small part of the sum of squares. One that
-    // is the small difference of two large terms (a curve near a limit
+    // is the small difference of two large terms (near a limit shape
     // outside the family, with a large pith offset or a tiny exponent and
     // rate) may not: then the best that holds of the other descents and of
     // the curves with the pith offset held below ever smaller caps (down to
     // the first that holds), or the one nearest to holding.
-    Held pick = held_form(fit, best, value);
     if (!pick.holds) {
+      Held other;
       for (int f = 0; f < nf; ++f)
-        if (f != ib) pick = better(pick, held_form(fit, finals[f], final_values[f]));
+        if (f != ib) other = better(other, held_form(fit, finals[f], final_values[f]));
       for (double cap = best.d / retreat_factor; model != 1 && cap >= 1.0; cap /= retreat_factor) {
-        const double v = fit.descend(best, descent_steps, cap);
-        const Held h = held_form(fit, best, v);
-        if (std::getenv("TOBRIK_DEBUG_FIT")) std::fprintf(stderr, "DBG  retreat cap %g -> held %.10g double %.10g dev %.3g\n", cap, h.held, v, h.deviation);
-        pick = better(pick, h);
+        const Held h = held_form(fit, best, fit.descend(best, descent_steps, cap));
+        other = better(other, h);
         if (h.holds) break;
       }
+      if (&better(pick, other) == &other) {
+        pick = other;
+        at_limit = false;
+      }
     }
-    if (pick.held < HUGE_VAL)
-      pack(p[0], model, pick.a, static_cast<float>(pick.shape.b), static_cast<float>(pick.shape.c),
-           static_cast<float>(pick.shape.d), pick.k);
   }
-  iter = fit.evaluations();
-  if (std::getenv("TOBRIK_DEBUG_FIT")) std::fprintf(stderr, "DBG model %d n %d evals %d\n", model, n, iter);
+  steps += fit.evaluations();
+  return pick;
+}
+
+}  // namespace
+
+void gamoeba(Simplex p, float* yv, float* pr, int /*mp*/, int np, int /*ndim*/, int& iter, int model,
+             int nemax, int N, int n, const float* x, const float* y, float* curve, float* par) {
+  for (int j = 0; j < np; ++j) pr[j] = p[0][j];
+  yv[0] = gamoff(pr, np, nemax, n, x, y, model);
+  // The curve is linear in a and k: the searches run over its shape, a and
+  // k solved exactly at every step. They start from the start vertex's
+  // shape and from the best local minima of a grid over the shape.
+  Shape shapes[1 + grid_searches];
+  const Params q0 = unpack(p[0], model);
+  shapes[0] = {q0.b, q0.c, std::max(q0.d, 0.0)};
+  int ns = 1;
+  {
+    SeparableFit fit(model, n, x, y);
+    ns += fit.grid_starts(shapes + 1, grid_searches);
+  }
+  iter = 0;
+  bool at_limit = false;
+  const Held best = best_shape(shapes, ns, model, n, x, y, iter, at_limit);
+  if (best.held < HUGE_VAL)
+    pack(p[0], model, best.a, static_cast<float>(best.shape.b), static_cast<float>(best.shape.c),
+         static_cast<float>(best.shape.d), best.k);
   yv[0] = gamoff(p[0], np, nemax, n, x, y, model);
   // Told when the search that found the returned vertex ended on its limit.
   if (at_limit) pause_text("itmax exceeded in amoeba");

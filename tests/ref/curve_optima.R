@@ -2,10 +2,14 @@
 # published files, found independently of the program: for fixed nonlinear
 # parameters the curve is linear in a and k, so the sum of squares is profiled
 # over the nonlinear ones (variable projection), evaluated on a dense grid
-# (pith offsets on a logarithmic scale up to 1e6 years), polished with optim
-# (Nelder-Mead on d = s^2, restarted until it gains nothing, then BFGS) from
-# the best local minima of the grid, and checked with nls (port, d >= 0) on
-# all parameters.
+# (pith offsets on a logarithmic scale up to 1e6 years; a cell beyond the
+# exponent bound below stands for the shape on the bound), polished with
+# optim (Nelder-Mead, restarted until it gains nothing, then BFGS, in three
+# coordinate systems) from the best local minima of the grid, on the
+# exponent bound as well where the optimum lies against it, and checked with
+# nls (port, d >= 0) on all parameters; searches on the bound start from
+# its best grid points too; for code 8 also the least sum of squares as a
+# function of d alone.
 #
 #   Rscript tests/ref/curve_optima.R ../shared/data/rwl 8 > tests/ref/curve_optima.csv
 #
@@ -23,15 +27,17 @@
 # exp(E), then stays far inside the single-precision range).
 # Records (RefData layout, key then values), the key being the file, the
 # series' position in it (from 1) and the code:
-#   <file>_<position>_<code>,n,sum y,sse,a,b,c,d,k,emax,sse_f32,sse_free,edge
+#   <file>_<position>_<code>,n,sum y,sse,a,b,c,d,k,emax,hold,sse_free,edge
 #   sse, a..k   the optimum over the representable curves (|emax| <= 80),
 #               d <= 1e6 and |b| <= 200; emax its largest exponent
-#   sse_f32     the sum of squares of that optimum evaluated as the program
-#               evaluates a curve: b, c, d rounded to single precision, the
-#               exponent, exp and curve in single precision, a and k the best
-#               single-precision values for that exponential; well above sse
-#               where single precision cannot hold the optimum (a curve that
-#               is the small difference of two large terms)
+#   hold        the sum of squares of the difference between that optimum
+#               and its single-precision form as the program evaluates it
+#               (b, c, d rounded to single precision, the exponent, exp and
+#               curve in single precision, a and k the best single-precision
+#               values for those exponentials), over sse: large where single
+#               precision cannot hold the optimum (a curve that is the small
+#               difference of two large terms, near a limit shape such as a
+#               parabola as d grows)
 #   sse_free    the optimum without the exponent bound (below sse where the
 #               least-squares curve lies beyond single precision, such as a
 #               Hugershoff curve tending to a Gaussian bell as b grows)
@@ -118,7 +124,13 @@ prof_cols <- function(E, y) {
 }
 
 # The sum of squares of a curve as the program evaluates it.
-sse_f32 <- function(b, c, d, y) {
+# How far the program's single-precision form of a curve strays from it:
+# the sum of squares of the difference between the curve of (b, c, d) as
+# the program evaluates it (b, c, d rounded to single precision, the
+# exponent, exp and curve in single precision, a and k the single-precision
+# least-squares values for those exponentials) and the double-precision
+# least-squares curve.
+hold_f32 <- function(b, c, d, y) {
   t <- seq_along(y)
   u <- f32(t + f32(d))
   E <- f32(f32(f32(c) * u) + f32(f32(b) * f32(log(u))))
@@ -130,7 +142,9 @@ sse_f32 <- function(b, c, d, y) {
   k <- f32(mean(y - f32(a * g)))
   cv <- f32(f32(a * g) + k)
   if (any(!is.finite(cv))) return(Inf)
-  sum((cv - y)^2)
+  Ed <- b * log(t + d) + c * (t + d)
+  ak <- lin(Ed, y)
+  sum((cv - (ak[["a"]] * exp(Ed) + ak[["k"]]))^2)
 }
 
 # Cells of an array with no lower value among their neighbours.
@@ -156,7 +170,7 @@ grid_bcd <- function(y, free_b) {
   gam <- exp(seq(log(1e-3), log(3e4), length.out = 70))
   cs <- c(-rev(gam), 0, gam) / n
   ds <- c(0, exp(seq(log(0.3), log(dmax), length.out = 40)))
-  bs <- if (free_b) c(-20, -15, -12, -10, -8, -6, -5, -4, -3, -2.5, -2, -1.5, -1, -0.75, -0.5, -0.25, 0, 0.25, 0.5,
+  bs <- if (free_b) c(-30, -25, -20:-6, -5, -4, -3, -2.5, -2, -1.5, -1, -0.75, -0.5, -0.25, 0, 0.25, 0.5,
                       0.75, 1, 1.25, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20, 23, 26, 30, 35,
                       40, 50, 60, 80) else 1
   V <- array(0, c(length(bs), length(cs), length(ds))); M <- V
@@ -241,38 +255,94 @@ polish <- function(y, free_b, p0, bound) {
 # Polish on the exponent bound: for fixed b and d the largest exponent grows
 # with c, so the c with largest exponent +80 (side 1) or -80 (side -1) is
 # unique; search b and d.
+# The rate at which the largest exponent of (b, d) is +80 (side 1) or -80
+# (side -1): the largest exponent grows with c, so it is unique.
+c_on <- function(t, b, d, side) {
+  L <- b * log(t + d); U <- t + d
+  f <- function(c) max(L + c * U) - side * lgmax
+  lo <- (side * lgmax - max(L)) / max(U)
+  tryCatch(uniroot(f, c(lo - 1, lo + 1), extendInt = "upX", tol = 1e-15)$root, error = function(e) NA)
+}
+
 polish_bound <- function(y, free_b, p0, side) {
   t <- seq_along(y)
-  c_on <- function(b, d) {
-    L <- b * log(t + d); U <- t + d
-    f <- function(c) max(L + c * U) - side * lgmax
-    lo <- (side * lgmax - max(L)) / max(U)
-    tryCatch(uniroot(f, c(lo - 1, lo + 1), extendInt = "upX", tol = 1e-15)$root, error = function(e) NA)
-  }
   unpack <- function(q) if (free_b) list(b = q[1], d = q[2]^2) else list(b = 1, d = q[1]^2)
   h <- function(q) {
     p <- unpack(q)
     if (p$d > dmax || abs(p$b) > bmax) return(1e300)
-    c <- c_on(p$b, p$d)
+    c <- c_on(t, p$b, p$d, side)
     if (is.na(c)) return(1e300)
     prof(p$b * log(t + p$d) + c * (t + p$d), y)
   }
   q <- if (free_b) c(p0[["b"]], sqrt(p0[["d"]])) else sqrt(p0[["d"]])
   r <- minimise(q, h, if (free_b) c(0.05, 0.3) else 0.3)
   p <- unpack(r$q)
-  list(v = r$v, b = p$b, c = c_on(p$b, p$d), d = p$d)
+  list(v = r$v, b = p$b, c = c_on(t, p$b, p$d, side), d = p$d)
+}
+
+profile_d <- function(y, bound) {
+  t <- seq_along(y); n <- length(y); tm <- mean(t)
+  h <- function(c, d) {
+    E <- log(t + d) + c * (t + d)
+    if (bound && abs(max(E)) > lgmax) return(1e300)
+    prof(E, y)
+  }
+  # c = r - 1/D, r the rate of the exponent at the middle of the series.
+  rs <- exp(seq(log(1e-13), log(10), length.out = 200))
+  rs <- c(-rev(rs), 0, rs)
+  inner <- function(d) {
+    D <- d + tm
+    v <- sapply(rs, function(r) h(r - 1 / D, d))
+    i <- which.min(v)
+    o <- optimize(function(r) h(r - 1 / D, d), rs[c(max(1, i - 1), min(length(rs), i + 1))], tol = 1e-16)
+    if (o$objective < v[i]) list(v = o$objective, c = o$minimum - 1 / D) else list(v = v[i], c = rs[i] - 1 / D)
+  }
+  ds <- c(0, exp(seq(log(0.3), log(dmax), length.out = 80)))
+  prof_v <- sapply(ds, function(d) inner(d)$v)
+  best <- list(v = Inf)
+  for (i in order(prof_v)[1:3]) {
+    lo <- log1p(ds[max(1, i - 1)]); hi <- log1p(ds[min(length(ds), i + 1)])
+    o <- optimize(function(s) inner(expm1(s))$v, c(lo, hi), tol = 1e-10)
+    d <- expm1(o$minimum)
+    if (o$objective < best$v) best <- list(v = o$objective, b = 1, c = inner(d)$c, d = d)
+    if (prof_v[i] < best$v) best <- list(v = prof_v[i], b = 1, c = inner(ds[i])$c, d = ds[i])
+  }
+  best
 }
 
 fit_bcd <- function(y, free_b, G, bound, nstarts) {
   t <- seq_along(y)
   V <- G$V
-  if (bound) V[abs(G$M) > lgmax] <- 1e300
+  C <- array(G$cs[slice.index(V, 2)], dim(V))
+  walls <- NULL
+  if (bound) {
+    # A cell beyond the exponent bound stands for the shape of its b and d
+    # on the bound (the nearest representable one along c).
+    for (ib in seq_along(G$bs)) for (id in seq_along(G$ds)) for (side in c(-1, 1)) {
+      out <- which(side * G$M[ib, , id] > lgmax)
+      if (!length(out)) next
+      cw <- c_on(t, G$bs[ib], G$ds[id], side)
+      v <- if (is.na(cw)) 1e300 else prof(G$bs[ib] * log(t + G$ds[id]) + cw * (t + G$ds[id]), y)
+      V[ib, out, id] <- v
+      C[ib, out, id] <- cw
+      walls <- rbind(walls, c(v = v, b = G$bs[ib], c = cw, d = G$ds[id], side = side))
+    }
+  }
   starts <- local_minima(V)
-  starts <- starts[order(V[starts])][seq_len(min(nstarts, length(starts)))]
-  best <- list(v = Inf)
+  starts <- starts[order(V[starts])]
+  seen <- character(0); picked <- integer(0)
   for (i in starts) {
     ai <- arrayInd(i, dim(V))
-    p0 <- c(b = G$bs[ai[1]], c = G$cs[ai[2]], d = G$ds[ai[3]])
+    # With b = 0 the offset does not change the curve.
+    k <- paste(ai[1], C[i], if (G$bs[ai[1]] == 0) 0 else ai[3])
+    if (k %in% seen) next
+    seen <- c(seen, k); picked <- c(picked, i)
+    if (length(picked) == nstarts) break
+  }
+  best <- list(v = Inf)
+  for (i in picked) {
+    ai <- arrayInd(i, dim(V))
+    p0 <- c(b = G$bs[ai[1]], c = C[i], d = G$ds[ai[3]])
     r <- polish(y, free_b, p0, bound)
     if (r$v < best$v) best <- r
     if (bound) {
@@ -283,6 +353,22 @@ fit_bcd <- function(y, free_b, G, bound, nstarts) {
         if (rb$v < best$v) best <- rb
       }
     }
+  }
+  # Searches on the bound from its best points on the grid (optima on the
+  # bound can be narrow between grid points).
+  if (!is.null(walls)) {
+    walls <- walls[order(walls[, "v"]), , drop = FALSE]
+    for (i in seq_len(min(12, nrow(walls)))) {
+      w <- walls[i, ]
+      rb <- polish_bound(y, free_b, c(b = w[["b"]], c = w[["c"]], d = w[["d"]]), w[["side"]])
+      if (rb$v < best$v) best <- rb
+    }
+  }
+  # Code 8: the least sum of squares as a function of d alone (c by a dense
+  # grid and optimize at each of 80 offsets, then optimize over ln d).
+  if (!free_b) {
+    pd <- profile_d(y, bound)
+    if (pd$v < best$v) best <- pd
   }
   # nls (port, d >= 0) on all parameters from the profiled optimum.
   E <- best$b * log(t + best$d) + best$c * (t + best$d)
@@ -334,12 +420,12 @@ one <- function(job) {
       edge <- as.integer(r[["c"]] >= -1e-5)
     } else {
       G <- grid_bcd(y, code == 7)
-      r <- fit_bcd(y, code == 7, G, TRUE, 12)
-      w <- fit_bcd(y, code == 7, G, FALSE, 6)
+      r <- fit_bcd(y, code == 7, G, TRUE, 24)
+      w <- fit_bcd(y, code == 7, G, FALSE, 4)
       if (w[["sse"]] > r[["sse"]]) w <- r
       edge <- as.integer(r[["d"]] > 0.99 * dmax || abs(r[["b"]]) > 0.99 * bmax)
     }
-    v <- c(length(y), sum(y), r[1:7], sse_f32(r[["b"]], r[["c"]], r[["d"]], y), w[["sse"]], edge)
+    v <- c(length(y), sum(y), r[1:7], hold_f32(r[["b"]], r[["c"]], r[["d"]], y) / r[["sse"]], w[["sse"]], edge)
     out <- c(out, paste0(job$key, "_", code, ",", paste(trimws(formatC(v, digits = 15, format = "g")), collapse = ",")))
   }
   out

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -71,6 +73,13 @@ constexpr int grid_nd = static_cast<int>(std::size(grid_offset));
 // (where sharp early peaks lie), then the means of runs of points.
 constexpr int grid_points = 128;
 constexpr int grid_head = 32;
+
+// v to seven significant decimal digits.
+double seven_digits(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+  return std::strtod(buf, nullptr);
+}
 
 // Solves the symmetric positive system m v = r of order k (at most 3) by
 // Cholesky; false where it is not positive definite.
@@ -405,15 +414,22 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
   double sk = 0.0;
   for (int i = 0; i < n_; ++i) sk += y_[i] - static_cast<double>(a * gf[i]);
   k = static_cast<float>(sk / n_);
-  double held = 0.0, dev = 0.0;
+  // The parameters to the seven significant digits the curve page shows
+  // (the digits single precision carries) give the curve as well.
+  const double a7 = seven_digits(a), b7 = seven_digits(bf), c7 = seven_digits(cf), d7 = seven_digits(df),
+               k7 = seven_digits(k);
+  double held = 0.0, dev = 0.0, dev7 = 0.0;
   for (int i = 0; i < n_; ++i) {
     const double cv = static_cast<double>(a * gf[i] + k);
     held += (cv - y_[i]) * (cv - y_[i]);
-    const double e = cv - (ymean_ + A_ * (g_[i] - gm_));
-    dev += e * e;
+    const double exact = ymean_ + A_ * (g_[i] - gm_);
+    dev += (cv - exact) * (cv - exact);
+    const double u = x_[i] + d7;
+    const double shown = a7 * std::exp(c7 * u + b7 * std::log(u)) + k7 - exact;
+    dev7 += shown * shown;
   }
-  if (!std::isfinite(held) || !std::isfinite(dev)) return HUGE_VAL;
-  deviation = dev;
+  if (!std::isfinite(held) || !std::isfinite(dev) || !std::isfinite(dev7)) return HUGE_VAL;
+  deviation = std::max(dev, dev7);
   return held;
 }
 

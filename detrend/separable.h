@@ -52,7 +52,9 @@ class SeparableFit {
   // evaluates them, a and k their single-precision least-squares values.
   // Returns its sum of squares (HUGE_VAL where it does not hold at all),
   // with the sum of squares of its difference from the double-precision
-  // curve of s in `deviation`.
+  // curve of s in `deviation` (or of the difference of the curve of its
+  // parameters to seven significant digits, as the curve page shows them,
+  // where larger).
   double single(Shape& s, float& a, float& k, double& deviation);
 
   // Levenberg-Marquardt search of the shape from s (Gauss-Newton steps on

@@ -320,23 +320,17 @@ Held best_shape(Shape* shapes, int ns, int model, int n, const float* x, const f
     steps += probe.evaluations();
   }
   SeparableFit fit(model, n, x, y);
-  // Descents that end at an optimum already reached (the same sum of
-  // squares) count once; at most twice final_descents descents.
-  Shape finals[2 * final_descents];
-  double final_values[2 * final_descents];
-  int nf = 0, distinct = 0;
-  for (int r = 0; r < ns && distinct < final_descents && nf < 2 * final_descents &&
-                  values[order[r]] <= values[order[0]] * final_margin;
-       ++r) {
+  Shape finals[final_descents];
+  double final_values[final_descents];
+  int nf = 0;
+  for (int r = 0; r < ns && nf < final_descents && values[order[r]] <= values[order[0]] * final_margin; ++r) {
+    // Starts whose short descents reached the same point (the same sum of
+    // squares) count once.
     bool seen = false;
     for (int q = 0; q < r && !seen; ++q) seen = std::fabs(values[order[q]] - values[order[r]]) <= same_value * values[order[r]];
     if (seen) continue;
     final_values[nf] = fit.descend(shapes[order[r]], descent_steps);
-    finals[nf] = shapes[order[r]];
-    bool again = false;
-    for (int f = 0; f < nf && !again; ++f) again = std::fabs(final_values[f] - final_values[nf]) <= same_value * final_values[nf];
-    if (!again) ++distinct;
-    ++nf;
+    finals[nf++] = shapes[order[r]];
   }
   int ib = 0;
   for (int f = 1; f < nf; ++f)

@@ -25,13 +25,13 @@ constexpr int itmax = 2000;
 constexpr float search_tolerance = 1.0e-5f;
 
 // Searches of the separable fit: Levenberg-Marquardt descents from the
-// start vertex and from the best grid starts, each of at most
-// explore_steps objective steps on at most explore_points points, the best
-// final_descents of them (apart, and within final_margin of the best) on
-// to at most descent_steps more on every point; then simplex searches on the shape from
-// the best descent, anew around their best vertex until one gains less
-// than the tolerance, at most max_restarts in a row, with a first step of
-// shape_step of each parameter.
+// start vertex and from the best grid starts, each of at most explore_steps
+// objective steps on at most explore_points points; the best final_descents
+// of them (apart: another sum of squares than each before, and within
+// final_margin of the best) on to at most descent_steps more on every
+// point; then simplex searches on the shape from the best descent, anew
+// around their best vertex until one gains less than the tolerance, at most
+// max_restarts in a row, with a first step of shape_step of each parameter.
 constexpr int grid_searches = 12;
 constexpr int explore_points = 1500;
 constexpr int explore_steps = 12;
@@ -41,9 +41,10 @@ constexpr double same_value = 1e-6;
 constexpr int descent_steps = 150;
 constexpr int max_restarts = 5;
 constexpr double shape_step = 0.05;
-// The single-precision curve of the best shape may differ from the double-
-// precision one by this part of the sum of squares (in squares) before caps
-// on the pith offset, each retreat_factor below the last, are tried.
+// The single-precision curve of the best shape (and the curve of its
+// parameters to seven digits) may differ from the double-precision one by
+// this part of the sum of squares (in squares); beyond, caps on the pith
+// offset, each retreat_factor below the last, are tried.
 constexpr double hold_tolerance = 1e-4;
 constexpr double retreat_factor = 2.0;
 
@@ -287,10 +288,6 @@ bool polish(SeparableFit& fit, Shape& best, double& value, double span) {
   }
   return at_limit;
 }
-
-}  // namespace
-
-namespace {
 
 // The best shape from the start shapes[0..ns-1]: a short descent from each
 // on every s-th point (at most explore_points of them), then the best of

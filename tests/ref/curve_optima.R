@@ -14,10 +14,12 @@
 #   Rscript tests/ref/curve_optima.R ../shared/data/rwl 8 > tests/ref/curve_optima.csv
 #
 # (R 4.2.2; the second argument is the number of processes, an optional third
-# a comma-separated list of files to do alone; about an hour of processor
-# time.) Models, exactly as the program fits them (t = 1..n, the
-# series' positions; y the values of the series as single-precision numbers,
-# as the program reads them):
+# a comma-separated list of files to do alone; about three hours of processor
+# time, 25 minutes on 8 processes.)
+#
+# Models, exactly as the program fits them (t = 1..n, the series' positions;
+# y the values of the series as single-precision numbers, as the program
+# reads them):
 #   code 3: a exp(c t) + k                  (the program keeps the fit only with c < 0)
 #   code 7: a (t+d)^b exp(c (t+d)) + k      d >= 0
 #   code 8: a (t+d) exp(c (t+d)) + k        d >= 0

@@ -30,13 +30,10 @@ constexpr double stall_tolerance = 1e-7;
 // Scratch of one fit, one copy per thread: the centred data, ln(u) - ln(u0)
 // and 1/u of the cached pith offset (u = x + d), the exponent less its first
 // value, the exponentials, the residuals and the Jacobian columns.
-thread_local double yc_[maxlen];
-thread_local double lg_[maxlen];
-thread_local double inv_[maxlen];
-thread_local double r_[maxlen];
-thread_local double e_[maxlen];
-thread_local double g_[maxlen];
-thread_local double h_[3][maxlen];
+struct Scratch {
+  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
+};
+thread_local Scratch sc;
 
 // Grid of the start shapes: rates c times the span of x, exponents b (model
 // 3), pith offsets d over the span (model 1 has d = 0, b = 0; model 2 b = 1).
@@ -117,7 +114,7 @@ SeparableFit::SeparableFit(int model, int n, const float* x, const float* y)
   double s = 0.0;
   for (int i = 0; i < n_; ++i) s += y_[i];
   ymean_ = n_ > 0 ? s / n_ : 0.0;
-  for (int i = 0; i < n_; ++i) yc_[i] = y_[i] - ymean_;
+  for (int i = 0; i < n_; ++i) sc.yc[i] = y_[i] - ymean_;
   xm_ = n_ > 0 ? 0.5 * (static_cast<double>(x_[0]) + x_[n_ - 1]) : 0.0;
 }
 
@@ -153,8 +150,8 @@ void SeparableFit::cache_logs(double d) {
   const double l0 = std::log(x_[0] + d);
   for (int i = 0; i < n_; ++i) {
     const double u = x_[i] + d;
-    lg_[i] = std::log(u) - l0;
-    inv_[i] = 1.0 / u;
+    sc.lg[i] = std::log(u) - l0;
+    sc.inv[i] = 1.0 / u;
   }
 }
 
@@ -169,8 +166,8 @@ bool SeparableFit::exponentials(Shape& s) {
   auto largest = [&] {
     double top = -HUGE_VAL;
     for (int i = 0; i < n_; ++i) {
-      const double e = (model_ == 1 ? 0.0 : s.b * lg_[i]) + s.c * (x_[i] - x0);
-      e_[i] = e;
+      const double e = (model_ == 1 ? 0.0 : s.b * sc.lg[i]) + s.c * (x_[i] - x0);
+      sc.e[i] = e;
       if (e > top) {
         top = e;
         at = i;
@@ -193,7 +190,7 @@ bool SeparableFit::exponentials(Shape& s) {
     if (!(std::fabs(emax_) <= exponent_limit)) return false;
   }
   uat_ = x_[at] + (model_ == 1 ? 0.0 : s.d);
-  for (int i = 0; i < n_; ++i) g_[i] = std::exp(e_[i] - top);
+  for (int i = 0; i < n_; ++i) sc.g[i] = std::exp(sc.e[i] - top);
   return true;
 }
 
@@ -203,20 +200,20 @@ double SeparableFit::sse(Shape& s, double* a, double* k) {
   // The slope A on g and the level: least squares of the centred data on
   // the centred exponentials (a flat g has nothing to fit: A = 0).
   double sum = 0.0;
-  for (int i = 0; i < n_; ++i) sum += g_[i];
+  for (int i = 0; i < n_; ++i) sum += sc.g[i];
   gm_ = sum / n_;
   double sgg = 0.0, sgy = 0.0;
   for (int i = 0; i < n_; ++i) {
-    const double v = g_[i] - gm_;
+    const double v = sc.g[i] - gm_;
     sgg += v * v;
-    sgy += v * yc_[i];
+    sgy += v * sc.yc[i];
   }
   sgg_ = sgg;
   A_ = sgg > 1e-24 * n_ * gm_ * gm_ ? sgy / sgg : 0.0;
   double sse = 0.0;
   for (int i = 0; i < n_; ++i) {
-    const double r = yc_[i] - A_ * (g_[i] - gm_);
-    r_[i] = r;
+    const double r = sc.yc[i] - A_ * (sc.g[i] - gm_);
+    sc.r[i] = r;
     sse += r * r;
   }
   // exp(e - max e) = exp(E - emax): a = A exp(-emax).
@@ -233,18 +230,18 @@ void SeparableFit::normal_equations(const Shape& s, double jtj[3][3], double* jt
   // + (x - x0)/D^2). Each column is taken less its mean and its part along
   // g - gm (the projection of the separable fit).
   const double x0 = x_[0], iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
-  const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : inv_[0];
+  const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : sc.inv[0];
   double mean[3] = {}, along[3] = {};
   for (int i = 0; i < n_; ++i) {
-    const double w = A_ * g_[i], dx = x_[i] - x0;
+    const double w = A_ * sc.g[i], dx = x_[i] - x0;
     double col[3];
     int j = 0;
-    if (model_ == 3) col[j++] = w * (lg_[i] - dx * iD);
+    if (model_ == 3) col[j++] = w * (sc.lg[i] - dx * iD);
     col[j++] = w * dx;
-    if (model_ != 1) col[j++] = w * ds * (inv_[i] - inv0 + dx * iD2);
-    const double gc = g_[i] - gm_;
+    if (model_ != 1) col[j++] = w * ds * (sc.inv[i] - inv0 + dx * iD2);
+    const double gc = sc.g[i] - gm_;
     for (int q = 0; q < m; ++q) {
-      h_[q][i] = col[q];
+      sc.h[q][i] = col[q];
       mean[q] += col[q];
       along[q] += col[q] * gc;
     }
@@ -256,11 +253,11 @@ void SeparableFit::normal_equations(const Shape& s, double jtj[3][3], double* jt
     for (int p = 0; p < m; ++p) jtj[q][p] = 0.0;
   }
   for (int i = 0; i < n_; ++i) {
-    const double gc = g_[i] - gm_;
+    const double gc = sc.g[i] - gm_;
     double pc[3];
-    for (int q = 0; q < m; ++q) pc[q] = h_[q][i] - mean[q] - along[q] * gc;
+    for (int q = 0; q < m; ++q) pc[q] = sc.h[q][i] - mean[q] - along[q] * gc;
     for (int q = 0; q < m; ++q) {
-      jtr[q] += pc[q] * r_[i];
+      jtr[q] += pc[q] * sc.r[i];
       for (int p = 0; p <= q; ++p) jtj[q][p] += pc[q] * pc[p];
     }
   }
@@ -408,7 +405,7 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
   double sgg = 0.0, sgy = 0.0;
   for (int i = 0; i < n_; ++i) {
     sgg += (gf[i] - gm) * (gf[i] - gm);
-    sgy += (gf[i] - gm) * yc_[i];
+    sgy += (gf[i] - gm) * sc.yc[i];
   }
   a = static_cast<float>(sgg > 0.0 ? sgy / sgg : 0.0);
   double sk = 0.0;
@@ -422,7 +419,7 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
   for (int i = 0; i < n_; ++i) {
     const double cv = static_cast<double>(a * gf[i] + k);
     held += (cv - y_[i]) * (cv - y_[i]);
-    const double exact = ymean_ + A_ * (g_[i] - gm_);
+    const double exact = ymean_ + A_ * (sc.g[i] - gm_);
     dev += (cv - exact) * (cv - exact);
     const double u = x_[i] + d7;
     const double shown = a7 * std::exp(c7 * u + b7 * std::log(u)) + k7 - exact;

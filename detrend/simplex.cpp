@@ -13,7 +13,6 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
-#include "tlimits.h"
 
 namespace tobrik {
 

@@ -46,6 +46,10 @@ std::string clashing_output(const std::string& fname, const std::string& listnam
 
 namespace {
 
+// A list line taken as a name (its first 60 characters) ends the list when
+// its first ten characters are blank.
+bool ends_list(const std::string& name) { return name.compare(0, 10, std::string(10, ' ')) == 0; }
+
 // The names of the list file, read on their own (the list channel keeps its
 // position).
 std::vector<std::string> listed_names() {
@@ -55,7 +59,7 @@ std::vector<std::string> listed_names() {
   while (names.size() < static_cast<std::size_t>(maxnames) && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string n = fixlen(line, 60);
-    if (n.substr(0, 10) == std::string(10, ' ')) break;
+    if (ends_list(n)) break;
     names.push_back(n);
   }
   return names;
@@ -100,13 +104,23 @@ void set_codes() {
 
 }  // namespace
 
+std::vector<std::string> names_left_in_list() {
+  std::vector<std::string> names;
+  while (auto line = channels().read(logunits.lulist)) {
+    const std::string n = fixlen(*line, 60);
+    if (ends_list(n)) break;
+    names.push_back(trimmed(n));
+  }
+  return names;
+}
+
 SetupResult setup_data_file() {
   blank(commands.fname);
   auto line = channels().read(logunits.lulist);
   if (!line) return SetupResult::end_of_list;
   commands.fname = fixlen(*line, 60);
   ++runstate.position;
-  if (commands.fname.substr(0, 10) == std::string(10, ' ')) return SetupResult::end_of_list;
+  if (ends_list(commands.fname)) return SetupResult::end_of_list;
   const std::string fname = trimmed(commands.fname);
   filestate = FileState{};
   filestate.base = base_name(commands.fname);

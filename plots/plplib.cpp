@@ -1,5 +1,6 @@
 #include "plots/plplib.h"
 
+#include <dlfcn.h>
 #include <plplot/plplot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,6 +61,25 @@ int child_exit(PLCHAR_VECTOR message) {
   if (text.empty()) _exit(0);
   child_send('E', text);
   _exit(1);
+}
+
+// The X library ends a process whose display goes away (the server ended,
+// the connection broke) through exit(1), after a line of its own on
+// standard error that the run cannot tell from any other end. A drawing
+// child whose device brought the X library in hands it a handler that
+// tells the run instead; the handler is the process's, not a display's.
+int display_lost(void* /*display*/) {
+  child_send('E', "the display was lost");
+  _exit(1);
+}
+
+void catch_display_loss() {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // only where the device loaded it
+  if (!x11) return;
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(display_lost);
+  ::dlclose(x11);
 }
 
 std::string child_end(int status) {
@@ -141,6 +161,7 @@ class PlplotBackend final : public PlotBackend {
     con().flush();
     std::fflush(stdout);
     plinit();
+    if (child_pipe >= 0) catch_display_loss();
     if (child_pipe >= 0 && child_window) child_send('W', "");
   }
   void fontld(int set) override { plfontld(set); }

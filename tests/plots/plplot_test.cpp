@@ -2,11 +2,15 @@
 // directory, and the null device.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "include/blocks.h"
 #include "platform/channels.h"
@@ -15,6 +19,7 @@
 #include "plots/crnplt3.h"
 #include "plots/plplib.h"
 #include "support/testutil.h"
+#include "support/xserver.h"
 
 namespace tobrik {
 namespace {
@@ -78,21 +83,67 @@ TEST(RealLibrary, LandscapeMarkLeavesThePageWhole) {
 // device.
 TEST(RealLibrary, DeadDisplayDoesNotEndTheRun) {
   test::TempDir dir;
-  const char* kept = std::getenv("DISPLAY");
-  const std::string before = kept ? kept : "";
-  setenv("DISPLAY", ":65123", 1);  // no server listens there
-  set_screen_device("xwin", false);
-  std::string screen;
-  chronology_page("c\n", &screen);
-  std::string again;
-  chronology_page("c\n", &again);
-  if (kept) setenv("DISPLAY", before.c_str(), 1);
-  else unsetenv("DISPLAY");
+  std::string screen, again;
+  {
+    const test::DisplayFor display(":65123");  // no server listens there
+    set_screen_device("xwin", false);
+    chronology_page("c\n", &screen);
+    chronology_page("c\n", &again);
+  }
   EXPECT_NE(screen.find("\n *** plotting library error: Can't open display; no pages on the screen from here on\n"
                         "\n note: no display is available"),
             std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("plot window"), std::string::npos);  // no window, so no word of one
+  EXPECT_EQ(again.find(" *** "), std::string::npos);
+  EXPECT_EQ(screen_device(), "null");
+  set_screen_device("null", false);
+}
+
+// The display goes away while a page is in its window (its X server ends):
+// the console says that the display was lost, once, in place of the X
+// library's own line on standard error, and the run goes on with the null
+// device. Needs Xvfb and xdotool (scripts/install-deps).
+TEST(RealLibrary, DisplayLostWhileAPageIsUp) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
+    if (test::under_ci()) GTEST_FAIL() << "Xvfb or xdotool is not installed under CI";
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs them)";
+  }
+  test::VirtualX x;
+  if (x.display().empty()) {
+    if (test::under_ci()) GTEST_FAIL() << "no X server could be started under CI";
+    GTEST_SKIP() << "no X server could be started";
+  }
+  test::TempDir dir;
+  std::string screen, again;
+  {
+    const test::DisplayFor display(x.display());
+    set_screen_device("xwin", false);
+    // The server ends once the page's window is there.
+    std::thread end_server([&x] {
+      (void)std::system(("DISPLAY=" + x.display() +
+                         " timeout 60 xdotool search --sync --name PLplot >/dev/null 2>&1").c_str());
+      x.stop();
+    });
+    // What the drawing process writes on standard error goes to a file.
+    std::fflush(stderr);
+    const int kept = ::dup(2);
+    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, 2);
+    ::close(err);
+    chronology_page("c\n", &screen);
+    ::dup2(kept, 2);
+    ::close(kept);
+    end_server.join();
+    chronology_page("c\n", &again);
+  }
+  EXPECT_NE(screen.find("\n the page is in the plot window: press <Enter> there for the plot options menu\n"
+                        "\n *** plotting library error: the display was lost; no pages on the screen from here on\n"
+                        "\n note: no display is available"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find(" *** "), screen.rfind(" *** "));  // once
+  EXPECT_EQ(test::read_file("stderr.txt"), "");
   EXPECT_EQ(again.find(" *** "), std::string::npos);
   EXPECT_EQ(screen_device(), "null");
   set_screen_device("null", false);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/program.h"
+#include "support/savedpage.h"
 #include "support/testutil.h"
 #include "support/wholerun.h"
 #include "support/xserver.h"
@@ -140,7 +141,7 @@ class KeyPresser {
 
 // Several pages on a real X server (Xvfb): each opens in its window with
 // one console line on how to go on, waits there for <Enter>, then the menu
-// follows; a saved page lands upright-marked on disk; the run ends normally
+// follows; a saved page lands on disk as a whole page turned upright; the run ends normally
 // with its files. Needs Xvfb and xdotool (scripts/install-deps).
 TEST(ScreenPlainOnly, PagesOnARealXServer) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
@@ -172,7 +173,7 @@ TEST(ScreenPlainOnly, PagesOnARealXServer) {
   EXPECT_EQ(menus, windows + 1);
   EXPECT_EQ(after_window, windows);
   ASSERT_TRUE(fs::exists("raw_band.ps"));
-  EXPECT_NE(test::read_file("raw_band.ps").find("\n%%Orientation: Landscape\n"), std::string::npos);
+  EXPECT_EQ(test::saved_page_faults(test::read_file("raw_band.ps")), std::vector<std::string>{});
   expect_outputs(r.screen);
 }
 

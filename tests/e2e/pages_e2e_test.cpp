@@ -15,6 +15,7 @@
 #include "tlimits.h"
 #include "plots/plplib.h"
 #include "support/program.h"
+#include "support/savedpage.h"
 #include "support/testutil.h"
 #include "support/wholerun.h"
 
@@ -185,6 +186,7 @@ TEST(PagesInWholeRunsPlainOnly, TheBuiltProgram) {
     EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
     if (*s.saved) {
       EXPECT_GT(fs::exists(s.saved) ? fs::file_size(s.saved) : 0u, 0u) << s.name << " " << s.saved;
+      EXPECT_EQ(test::saved_page_faults(test::read_file(s.saved)), std::vector<std::string>{}) << s.name;
     }
   }
 }

@@ -199,7 +199,7 @@ TEST_P(ComperReal, MatchesTheReferenceAnalysis) {
 }
 
 TEST(ComperCa533, CutoffMenuWithPlots) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl");
   PlotRecorder rec;
   set_plot_backend(&rec);
   set_screen_device("null", false);

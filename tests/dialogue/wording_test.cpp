@@ -33,7 +33,7 @@ std::vector<std::string> design_documents() {
 
 #define NEED_DOCUMENTS(docs)                                  \
   const auto docs = design_documents();                       \
-  if (docs.empty()) GTEST_SKIP() << "design documents are absent: wording check skipped"
+  if (docs.empty()) TOBRIK_CANNOT_RUN("the design documents of ../shared are absent")
 
 // Every text between a pair of double quotes on one line.
 std::set<std::string> quoted(const std::vector<std::string>& docs) {

@@ -436,7 +436,7 @@ TEST(TrreadRealFiles, EveryFileReads) {
 }
 
 TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "cana326_error.rwl");
   TempDir tmp;
   const Result r = run_trread(dir + "/cana326_error.rwl");
   // NRX14B's decades 1300-1340 carry the name NRX14A and -7 placeholders:

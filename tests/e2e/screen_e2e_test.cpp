@@ -55,43 +55,32 @@ int band_pages(const PlotRecorder& rec) {
   return n;
 }
 
-// "n" in the menu of the first band page: the std, res and tob bands of the
-// data file stay undrawn, the band files are written all the same.
+// "n" in a band page's menu holds for the later band pages of the data file,
+// the regional curve's band among them (option 4 = -2, no pith offset file),
+// which stands between the raw band and the std band and takes the same
+// switch; the band files are written all the same. Answers: the raw band's
+// menu, the spline question asked after it, then with the regional curve
+// the offset file (0 = none) and the rcs band's menu when it is drawn.
 TEST(NoMorePlots, HoldsForTheLaterBandPages) {
-  for (const char* answer : {"c", "n"}) {
-    SCOPED_TRACE(answer);
-    test::TempDir d;
-    demo_data();
-    const test::WholeRun r = test::run_whole(script(bands, std::string(answer) + "\n"));
-    ASSERT_TRUE(r.normal) << r.stop;
-    EXPECT_EQ(band_pages(r.rec), *answer == 'n' ? 1 : 4);
-    EXPECT_EQ(count(r.screen, " change the spline? y/<n>"), 1);  // asked after the raw band page
-    for (const char* kind : {"raw", "std", "res", "tob"})
-      EXPECT_TRUE(fs::exists(std::string("demo.rwl_") + kind + "_95%cl.txt")) << kind;
-  }
-}
-
-// The regional curve's band page (option 4 = -2, no pith offset file) stands
-// between the raw band and the std band, and takes the same switch: "n" on
-// the raw band leaves it undrawn, and its own "n" leaves the std, res and
-// tob bands undrawn. Answers: the raw band's menu, the spline question, the
-// offset file (0 = none), the rcs band's menu when it is drawn.
-TEST(NoMorePlots, HoldsAcrossTheRegionalCurveBand) {
+  const std::string rcs = "4\n-2\nn\n";
   struct Case {
+    std::string menu;  // before the bands: "" or the regional curve
     const char* pages;
-    int drawn;  // band pages drawn: raw, rcs, std, res, tob
+    int drawn;  // band pages drawn: raw, (rcs,) std, res, tob
   };
-  for (const Case c : {Case{"c\n\n0\nc\n", 5}, Case{"n\n\n0\n", 1}, Case{"c\n\n0\nn\n", 2}}) {
-    SCOPED_TRACE(c.pages);
+  for (const Case& c : {Case{"", "c\n", 4}, Case{"", "n\n", 1}, Case{rcs, "c\n\n0\nc\n", 5},
+                        Case{rcs, "n\n\n0\n", 1}, Case{rcs, "c\n\n0\nn\n", 2}}) {
+    SCOPED_TRACE(c.menu + c.pages);
     test::TempDir d;
     demo_data();
-    const test::WholeRun r = test::run_whole(script("4\n-2\nn\n" + bands, c.pages));
+    const test::WholeRun r = test::run_whole(script(c.menu + bands, c.pages));
     ASSERT_TRUE(r.normal) << r.stop;
     EXPECT_EQ(band_pages(r.rec), c.drawn);
-    EXPECT_EQ(count(r.screen, " file name (/ to exit, 0 = none)"), 1);
-    for (const char* f : {"demo.rwl_raw_95%cl.txt", "demo.rwl_rcs_95%cl.txt", "demo.rwl_std_95%cl.txt",
-                          "demo.rwl_tob_95%cl.txt"})
-      EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_EQ(count(r.screen, " change the spline? y/<n>"), 1);
+    EXPECT_EQ(count(r.screen, " file name (/ to exit, 0 = none)"), c.menu.empty() ? 0 : 1);
+    for (const char* kind : {"raw", "std", "res", "tob"})
+      EXPECT_TRUE(fs::exists(std::string("demo.rwl_") + kind + "_95%cl.txt")) << kind;
+    EXPECT_EQ(fs::exists("demo.rwl_rcs_95%cl.txt"), !c.menu.empty());
   }
 }
 
@@ -145,9 +134,9 @@ class KeyPresser {
 // with its files. Needs Xvfb and xdotool (scripts/install-deps).
 TEST(ScreenPlainOnly, PagesOnARealXServer) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs them)";
+    TOBRIK_CANNOT_RUN("Xvfb or xdotool is not installed (scripts/install-deps installs them)");
   const test::VirtualX x;
-  if (x.display().empty()) GTEST_SKIP() << "no X server could be started";
+  if (x.display().empty()) TOBRIK_CANNOT_RUN("no X server could be started");
   test::TempDir d;
   demo_data();
   const test::DisplayFor display(x.display());

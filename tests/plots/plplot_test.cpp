@@ -107,10 +107,8 @@ TEST(RealLibrary, TurningUprightLeavesThePageWhole) {
 // upper left quarter (a page on its side or upside down puts it elsewhere).
 // Needs ghostscript (scripts/install-deps).
 TEST(RealLibrary, SavedPageRendersUprightInGhostscript) {
-  if (std::system("command -v gs >/dev/null 2>&1") != 0) {
-    if (test::under_ci()) GTEST_FAIL() << "ghostscript is not installed under CI";
-    GTEST_SKIP() << "ghostscript is not installed (scripts/install-deps installs it)";
-  }
+  if (std::system("command -v gs >/dev/null 2>&1") != 0)
+    TOBRIK_CANNOT_RUN("ghostscript is not installed (scripts/install-deps installs it)");
   test::TempDir dir;
   set_screen_device("null", false);
   ASSERT_TRUE(plot_pass("psc", "box.ps", [] {
@@ -183,15 +181,10 @@ TEST(RealLibrary, DeadDisplayDoesNotEndTheRun) {
 // library's own line on standard error, and the run goes on with the null
 // device. Needs Xvfb and xdotool (scripts/install-deps).
 TEST(RealLibrary, DisplayLostWhileAPageIsUp) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
-    if (test::under_ci()) GTEST_FAIL() << "Xvfb or xdotool is not installed under CI";
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs them)";
-  }
+  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    TOBRIK_CANNOT_RUN("Xvfb or xdotool is not installed (scripts/install-deps installs them)");
   test::VirtualX x;
-  if (x.display().empty()) {
-    if (test::under_ci()) GTEST_FAIL() << "no X server could be started under CI";
-    GTEST_SKIP() << "no X server could be started";
-  }
+  if (x.display().empty()) TOBRIK_CANNOT_RUN("no X server could be started");
   test::TempDir dir;
   std::string screen, again;
   {

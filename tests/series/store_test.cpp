@@ -436,7 +436,7 @@ TEST(TrreadRealFiles, EveryFileReads) {
 }
 
 TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "cana326_error.rwl");
   TempDir tmp;
   const Result r = run_trread(dir + "/cana326_error.rwl");
   // NRX14B's decades 1300-1340 carry the name NRX14A and -7 placeholders:
@@ -505,7 +505,7 @@ std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
 // is lost or merged, and the damage gets one "***" line on the console and
 // one in the report's reading section with the series and the line number.
 TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "nm580.rwl");
   using Lines = std::vector<std::string>;
   // Line 10 of ca533 is "CAM011  1620    46    84 ...", line 46 CAM011's last.
   auto set = [](Lines& l, std::size_t line, std::size_t col, const std::string& text) {
@@ -559,6 +559,7 @@ TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
     SCOPED_TRACE(c.what);
     TempDir tmp;
     const Lines good = test::read_lines(dir + "/" + c.file);
+    ASSERT_FALSE(good.empty()) << c.file << " cannot be read";
     const std::vector<PlainSeries> want = plain_read(good);
     Lines bad = good;
     for (auto& l : bad)

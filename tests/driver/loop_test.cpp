@@ -286,7 +286,9 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
     EXPECT_EQ(e.screen.find(std::string(" check file names in:  ") + c.list) != std::string::npos, !c.mid_data);
     EXPECT_NE(e.screen.find(" |====== as Tal Vendrick would say, \"THIS IS THE END.\" ======|"), std::string::npos);
     EXPECT_NE(e.screen.find(" *** data files not processed to their end:\n     mid.txt\n"), std::string::npos);
-    EXPECT_EQ(e.screen.find(" *** data files not started:\n     third.txt\n\n") != std::string::npos, !c.third_runs);
+    EXPECT_EQ(e.screen.find(" *** data files not started:\n     third.txt\n\n") != std::string::npos,
+              !c.third_runs && !c.alone);
+    if (c.alone) EXPECT_EQ(e.screen.find(" *** data files not started:"), std::string::npos);
     EXPECT_FALSE(e.stop.normal);
     EXPECT_FALSE(e.stop.file_only);
     EXPECT_EQ(e.stop.text, " ");

@@ -288,7 +288,9 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
     EXPECT_NE(e.screen.find(" *** data files not processed to their end:\n     mid.txt\n"), std::string::npos);
     EXPECT_EQ(e.screen.find(" *** data files not started:\n     third.txt\n\n") != std::string::npos,
               !c.third_runs && !c.alone);
-    if (c.alone) EXPECT_EQ(e.screen.find(" *** data files not started:"), std::string::npos);
+    if (c.alone) {
+      EXPECT_EQ(e.screen.find(" *** data files not started:"), std::string::npos);
+    }
     EXPECT_FALSE(e.stop.normal);
     EXPECT_FALSE(e.stop.file_only);
     EXPECT_EQ(e.stop.text, " ");
@@ -309,7 +311,9 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
     EXPECT_FALSE(std::filesystem::exists("mid_detail.txt"));
     for (const std::string s : {"_tabs.txt", "_crns.txt", "_errs.txt"})
       EXPECT_EQ(std::filesystem::exists("mid" + s), c.mid_listings) << s;
-    if (!c.mid_log) EXPECT_FALSE(std::filesystem::exists("mid_out.txt"));
+    if (!c.mid_log) {
+      EXPECT_FALSE(std::filesystem::exists("mid_out.txt"));
+    }
     EXPECT_EQ(records_of("mid_crns.txt", "mid"), 0);
   }
 }

@@ -2,24 +2,32 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace tobrik {
 
-namespace {
+std::vector<std::string> split_records(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CRLF: one line end
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));  // a last line without its end
+  return lines;
+}
 
-bool load_lines(const std::string& name, std::vector<std::string>& lines) {
+bool read_records(const std::string& name, std::vector<std::string>& lines) {
   lines.clear();
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  lines = split_records(text);
   return true;
 }
-
-}  // namespace
 
 Channels::~Channels() { close_all(); }
 
@@ -39,11 +47,11 @@ bool Channels::open(int unit, const std::string& name, OpenStatus status) {
       if (!c.out) return false;
       break;
     case OpenStatus::old:
-      if (!load_lines(name, c.lines)) return false;
+      if (!read_records(name, c.lines)) return false;
       c.loaded = true;
       break;
     case OpenStatus::asis:
-      if (!load_lines(name, c.lines)) {
+      if (!read_records(name, c.lines)) {
         c.out = std::fopen(name.c_str(), "wb");
         if (!c.out) return false;
       } else {
@@ -80,7 +88,7 @@ void Channels::to_reading(Channel& c) {
   if (c.out) {
     std::fclose(c.out);
     c.out = nullptr;
-    load_lines(c.name, c.lines);
+    read_records(c.name, c.lines);
     c.pos = c.lines.size();
     c.loaded = true;
   }

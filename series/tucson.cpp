@@ -540,12 +540,13 @@ bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
     }
   } else if (s.held > room) {
     // Nothing continues the line: a series of this line alone (its marker
-    // lost) keeps all its values; another line of its name leaves no room
-    // for those after its decade.
-    bool alone = true;
+    // lost: the file ends or another name follows) keeps all its values;
+    // otherwise those after its decade have no room.
+    bool other = false, own = false;
     if (rn)
       for (const DecadeLine* c : {&rn->chosen, rn->plain ? &*rn->plain : nullptr})
-        if (c && c->good && same_series(kind_, d.name, d.year, *c)) alone = false;
+        if (c && c->good) (same_series(kind_, d.name, d.year, *c) ? own : other) = true;
+    const bool alone = !rn || (other && !own);
     if (alone) {
       count = s.held;
       note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: read as " +
@@ -886,10 +887,12 @@ bool TucsonSeries::read() {
         pk.back();
         mistyped = nx && continues(*nx, sname_, syear_, expected_ + 10);
       }
-      // A line beyond the expected decade whose own decades run on from
+      // A line ahead of the expected decade whose own decades run on from
       // there starts another series of the series' name (its end marker
-      // lost), as one that goes back does.
-      if (mistyped && decade_position(d->year) != 1 && d->year >= expected_ + 10 &&
+      // lost), as one that goes back does: after a line that ended before
+      // its decade did (no line but a series' last is short), or beginning
+      // inside a decade after the expected one.
+      if ((blank_tail_ > 0 || (decade_position(d->year) != 1 && d->year >= expected_ + 10)) &&
           starts_again(*d)) {
         end_before(*d, lineno(), ", the first line of another series of that name");
         return true;

@@ -617,8 +617,9 @@ TEST(RingWidthReader, SameNameAfterALostEndMarker) {
            "at 1912 (read as hundredths of a millimetre)";
   };
   // The second series starts back, after the first's end in its last
-  // decade, and inside a later decade.
-  for (const int start : {1897, 1913, 1937}) {
+  // decade, inside the expected decade and at a later decade's first year
+  // (after the first one's short last line), and inside a later decade.
+  for (const int start : {1897, 1913, 1923, 1930, 1937}) {
     SCOPED_TRACE(start);
     const int nd = start - decade_position(start) + 11;
     const std::string second = rw_line("A", start, std::vector<int>(nd - start, 50)) + "\n" +

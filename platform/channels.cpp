@@ -2,21 +2,32 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 namespace tobrik {
+
+namespace {
+
+// The records of one LF-ended piece of a text: a lone CR ends a record
+// too, and a CR that ends the piece ends its last record (CRLF).
+void add_records(std::string_view piece, std::vector<std::string>& lines) {
+  std::size_t start = 0;
+  for (std::size_t cr = piece.find('\r'); cr != std::string_view::npos; cr = piece.find('\r', start)) {
+    lines.emplace_back(piece.substr(start, cr - start));
+    start = cr + 1;
+  }
+  if (start < piece.size() || start == 0) lines.emplace_back(piece.substr(start));
+}
+
+}  // namespace
 
 std::vector<std::string> split_records(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\n' && c != '\r') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CRLF: one line end
-    start = i + 1;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+    add_records(text.substr(start, lf - start), lines);
+    start = lf + 1;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));  // a last line without its end
+  if (start < text.size()) add_records(text.substr(start), lines);  // a last line without its end
   return lines;
 }
 
@@ -24,8 +35,8 @@ bool read_records(const std::string& name, std::vector<std::string>& lines) {
   lines.clear();
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  lines = split_records(text);
+  std::string piece;
+  while (std::getline(in, piece)) add_records(piece, lines);
   return true;
 }
 

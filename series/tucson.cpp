@@ -473,13 +473,13 @@ TucsonSeries::Shape TucsonSeries::shape(const DecadeLine& d) const {
 // the series ends on it. The line after it decides what the first line's
 // own name and year cannot: when it continues the decades (its year is the
 // next decade's first), the series carries its name where the line after
-// it carries that name on too, and a ring-width
-// line's values end where that decade begins whatever year is written (a
-// year mistyped within its decade). An index line's values stand at their
-// positions in the decade. A series of a single line (it holds its end
-// marker) keeps its written year. A first line whose name columns held a
-// control character is taken only where the next line continues it or it
-// holds its end marker; otherwise it is left out.
+// it carries that name on too, and a ring-width line's values end where
+// that decade begins whatever year is written (a year mistyped within its
+// decade). An index line's values stand at their positions in the decade.
+// A series of a single line (it holds its end marker) keeps its written
+// year. A first line whose name columns held a control character is taken
+// only where the next line continues it or it holds its end marker;
+// otherwise it is left out.
 bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
   const Shape s = shape(d);
   const bool single = s.marker >= 0;
@@ -542,11 +542,11 @@ bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
     // Nothing continues the line: a series of this line alone (its marker
     // lost: the file ends or another name follows) keeps all its values;
     // otherwise those after its decade have no room.
-    bool other = false, own = false;
+    bool other = false, its_own = false;
     if (rn)
       for (const DecadeLine* c : {&rn->chosen, rn->plain ? &*rn->plain : nullptr})
-        if (c && c->good) (same_series(kind_, d.name, d.year, *c) ? own : other) = true;
-    const bool alone = !rn || (other && !own);
+        if (c && c->good) (same_series(kind_, d.name, d.year, *c) ? its_own : other) = true;
+    const bool alone = !rn || (other && !its_own);
     if (alone) {
       count = s.held;
       note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: read as " +

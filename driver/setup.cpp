@@ -1,6 +1,5 @@
 #include "driver/setup.h"
 
-#include <fstream>
 
 #include "blocks.h"
 #include "dialogue/cmdfile.h"
@@ -53,11 +52,10 @@ bool ends_list(const std::string& name) { return name.compare(0, 10, std::string
 // The names of the list file, read on their own (the list channel keeps its
 // position).
 std::vector<std::string> listed_names() {
-  std::vector<std::string> names;
-  std::ifstream in(trimmed(runstate.listname));
-  std::string line;
-  while (names.size() < static_cast<std::size_t>(maxnames) && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> names, lines;
+  read_records(trimmed(runstate.listname), lines);
+  for (const auto& line : lines) {
+    if (names.size() >= static_cast<std::size_t>(maxnames)) break;
     const std::string n = fixlen(line, 60);
     if (ends_list(n)) break;
     names.push_back(n);

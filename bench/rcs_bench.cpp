@@ -18,7 +18,7 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
-#include "tests/support/cmdfile_util.h"
+#include "support/cmdfile_util.h"
 
 namespace tobrik {
 namespace {

@@ -31,6 +31,10 @@ void end_run() {
     con().put(" *** data files not processed to their end:");
     for (const auto& name : runstate.unfinished) con().put("     " + name);
   }
+  if (!runstate.not_started.empty()) {
+    con().put(" *** data files not started:");
+    for (const auto& name : runstate.not_started) con().put("     " + name);
+  }
   con().blank_line();
   con().put(" |====== as Tal Vendrick would say, \"THIS IS THE END.\" ======|");
   con().blank_line();

@@ -1,6 +1,6 @@
 // The end of a run: every file closed, the collection files kept or deleted,
-// the data files left unfinished listed, the closing line, a wait for RETURN
-// and the stop.
+// the data files left unfinished and those never started listed, the closing
+// line, a wait for RETURN and the stop.
 #pragma once
 
 namespace tobrik {

@@ -45,6 +45,7 @@ void data_file_loop() {
     if (r == SetupResult::end_of_list) end_run();
     if (r == SetupResult::failed) {
       not_finished();
+      runstate.not_started = names_left_in_list();
       end_run();
     }
     if (r == SetupResult::skip) {

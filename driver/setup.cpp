@@ -1,6 +1,5 @@
 #include "driver/setup.h"
 
-#include <fstream>
 
 #include "blocks.h"
 #include "dialogue/cmdfile.h"
@@ -46,16 +45,19 @@ std::string clashing_output(const std::string& fname, const std::string& listnam
 
 namespace {
 
+// A list line taken as a name (its first 60 characters) ends the list when
+// its first ten characters are blank.
+bool ends_list(const std::string& name) { return name.compare(0, 10, std::string(10, ' ')) == 0; }
+
 // The names of the list file, read on their own (the list channel keeps its
 // position).
 std::vector<std::string> listed_names() {
-  std::vector<std::string> names;
-  std::ifstream in(trimmed(runstate.listname));
-  std::string line;
-  while (names.size() < static_cast<std::size_t>(maxnames) && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> names, lines;
+  read_records(trimmed(runstate.listname), lines);
+  for (const auto& line : lines) {
+    if (names.size() >= static_cast<std::size_t>(maxnames)) break;
     const std::string n = fixlen(line, 60);
-    if (n.substr(0, 10) == std::string(10, ' ')) break;
+    if (ends_list(n)) break;
     names.push_back(n);
   }
   return names;
@@ -100,13 +102,23 @@ void set_codes() {
 
 }  // namespace
 
+std::vector<std::string> names_left_in_list() {
+  std::vector<std::string> names;
+  while (auto line = channels().read(logunits.lulist)) {
+    const std::string n = fixlen(*line, 60);
+    if (ends_list(n)) break;
+    names.push_back(trimmed(n));
+  }
+  return names;
+}
+
 SetupResult setup_data_file() {
   blank(commands.fname);
   auto line = channels().read(logunits.lulist);
   if (!line) return SetupResult::end_of_list;
   commands.fname = fixlen(*line, 60);
   ++runstate.position;
-  if (commands.fname.substr(0, 10) == std::string(10, ' ')) return SetupResult::end_of_list;
+  if (ends_list(commands.fname)) return SetupResult::end_of_list;
   const std::string fname = trimmed(commands.fname);
   filestate = FileState{};
   filestate.base = base_name(commands.fname);

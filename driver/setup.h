@@ -35,4 +35,9 @@ enum class SetupResult { go, skip, end_of_list, failed };
 // Runs the top of one pass (up to and including the option table).
 SetupResult setup_data_file();
 
+// The names that the list still holds after the one in hand, as the loop
+// would take them up (to the end of the list or a line whose columns 1-10
+// are blank), trimmed; reads the list channel on to there.
+std::vector<std::string> names_left_in_list();
+
 }  // namespace tobrik

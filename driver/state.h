@@ -20,6 +20,7 @@ struct RunState {
   int position = 0;  // running number of the list line in hand
   int finished = 0;  // data files processed to their end
   std::vector<std::string> unfinished;  // data files taken up and not finished
+  std::vector<std::string> not_started;  // names of the list after a failure that ended the run
 };
 extern RunState runstate;
 

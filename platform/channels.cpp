@@ -7,19 +7,38 @@ namespace tobrik {
 
 namespace {
 
-bool load_lines(const std::string& name, std::vector<std::string>& lines) {
-  lines.clear();
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+// The records of one LF-ended piece of a text: a lone CR ends a record
+// too, and a CR that ends the piece ends its last record (CRLF).
+void add_records(std::string_view piece, std::vector<std::string>& lines) {
+  std::size_t start = 0;
+  for (std::size_t cr = piece.find('\r'); cr != std::string_view::npos; cr = piece.find('\r', start)) {
+    lines.emplace_back(piece.substr(start, cr - start));
+    start = cr + 1;
   }
-  return true;
+  if (start < piece.size() || start == 0) lines.emplace_back(piece.substr(start));
 }
 
 }  // namespace
+
+std::vector<std::string> split_records(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+    add_records(text.substr(start, lf - start), lines);
+    start = lf + 1;
+  }
+  if (start < text.size()) add_records(text.substr(start), lines);  // a last line without its end
+  return lines;
+}
+
+bool read_records(const std::string& name, std::vector<std::string>& lines) {
+  lines.clear();
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  std::string piece;
+  while (std::getline(in, piece)) add_records(piece, lines);
+  return true;
+}
 
 Channels::~Channels() { close_all(); }
 
@@ -39,11 +58,11 @@ bool Channels::open(int unit, const std::string& name, OpenStatus status) {
       if (!c.out) return false;
       break;
     case OpenStatus::old:
-      if (!load_lines(name, c.lines)) return false;
+      if (!read_records(name, c.lines)) return false;
       c.loaded = true;
       break;
     case OpenStatus::asis:
-      if (!load_lines(name, c.lines)) {
+      if (!read_records(name, c.lines)) {
         c.out = std::fopen(name.c_str(), "wb");
         if (!c.out) return false;
       } else {
@@ -80,7 +99,7 @@ void Channels::to_reading(Channel& c) {
   if (c.out) {
     std::fclose(c.out);
     c.out = nullptr;
-    load_lines(c.name, c.lines);
+    read_records(c.name, c.lines);
     c.pos = c.lines.size();
     c.loaded = true;
   }

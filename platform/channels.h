@@ -2,8 +2,8 @@
 //
 // A channel holds one file at a time, by name relative to the current
 // directory, and reads and writes whole records (lines). A record read drops
-// its line end; a trailing CR goes with the LF, so CRLF files read like LF
-// files. Writing follows sequential-file rules: a record written after the
+// its line end, which is LF, CRLF or a lone CR (files of older editors), so
+// all three read alike; records are written with LF. Writing follows sequential-file rules: a record written after the
 // file was read or rewound replaces everything from that position on.
 // Opening a channel that still holds a file closes that file and keeps it.
 #pragma once
@@ -65,6 +65,13 @@ class Channels {
 };
 
 Channels& channels();
+
+// The records of a text: each ends at LF, CRLF or a lone CR, and a last one
+// without a line end counts too.
+std::vector<std::string> split_records(std::string_view text);
+// The records of a file as a channel reads them; false when it cannot be
+// opened.
+bool read_records(const std::string& name, std::vector<std::string>& lines);
 
 // Whether a file of that name exists and can be read.
 bool file_exists(const std::string& name);

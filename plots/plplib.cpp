@@ -1,5 +1,6 @@
 #include "plots/plplib.h"
 
+#include <dlfcn.h>
 #include <plplot/plplot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "platform/console.h"
@@ -62,6 +64,25 @@ int child_exit(PLCHAR_VECTOR message) {
   _exit(1);
 }
 
+// The X library ends a process whose display goes away (the server ended,
+// the connection broke) through exit(1), after a line of its own on
+// standard error that the run cannot tell from any other end. A drawing
+// child whose device brought the X library in hands it a handler that
+// tells the run instead; the handler is the process's, not a display's.
+int display_lost(void* /*display*/) {
+  child_send('E', "the display was lost");
+  _exit(1);
+}
+
+void catch_display_loss() {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // only where the device loaded it
+  if (!x11) return;
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(display_lost);
+  ::dlclose(x11);
+}
+
 std::string child_end(int status) {
   if (WIFSIGNALED(status)) return "the drawing process ended by signal " + std::to_string(WTERMSIG(status));
   return "the drawing process ended with status " + std::to_string(WEXITSTATUS(status));
@@ -78,8 +99,8 @@ class PlplotBackend final : public PlotBackend {
     if (device == "null") return PlotBackend::pass(device, file, false, body, opened);
     // Every output stream, the run's files included, is flushed before the
     // fork: a child that a library ends through exit() (the X library does
-    // when its display goes away) then has no copy of a buffered record to
-    // write a second time.
+    // when its display goes away before display_lost is in place) then has
+    // no copy of a buffered record to write a second time.
     con().flush();
     std::fflush(nullptr);
     int fd[2];
@@ -141,6 +162,7 @@ class PlplotBackend final : public PlotBackend {
     con().flush();
     std::fflush(stdout);
     plinit();
+    if (child_pipe >= 0) catch_display_loss();
     if (child_pipe >= 0 && child_window) child_send('W', "");
   }
   void fontld(int set) override { plfontld(set); }
@@ -369,7 +391,7 @@ bool plot_pass(const std::string& device, const std::string& file, const std::fu
   const bool window = on_screen && !sc.stand_in && device != "null";
   const PlotBackend::PassEnd end = plib().pass(device, file, window, body, window_line);
   if (end.ok) {
-    if (!file.empty() && is_postscript(device)) mark_landscape(file);
+    if (!file.empty() && is_postscript(device)) turn_upright(file);
     return true;
   }
   con().put("");
@@ -385,25 +407,103 @@ bool plot_pass(const std::string& device, const std::string& file, const std::fu
 
 // ------------------------------------------------------------ saved pages
 
-bool mark_landscape(const std::string& file) {
+namespace {
+
+// The library's PostScript device draws a page turned onto a portrait
+// letter sheet, 612 points wide: a point (x, y) of that sheet stands at
+// (y, 612 - x) on the sheet turned, where the page reads upright.
+constexpr int sheet_width = 612;
+
+// Goes right after the header comments. A page shown on its own (nothing
+// has placed it: the transformation is still the default one) asks for its
+// portrait sheet turned; where the sheet stays portrait (a fixed medium, a
+// level 1 interpreter) the page is drawn as the library drew it. A page
+// placed into something else (a viewer's crop, a document) only turns.
+constexpr std::string_view upright_prolog =
+    "% The library drew this page turned onto a portrait sheet; each page turns\n"
+    "% it back (@Upright), so that it stands upright on a landscape sheet.\n"
+    "/@Upright true def\n"
+    "true 0 1 5 {\n"
+    "  dup matrix currentmatrix exch get exch matrix defaultmatrix exch get ne { pop false } if\n"
+    "} for\n"
+    "{\n"
+    "  /@Upright false def\n"
+    "  /currentpagedevice where {\n"
+    "    pop\n"
+    "    currentpagedevice /PageSize get aload pop lt\n"
+    "    { << /PageSize [currentpagedevice /PageSize get aload pop exch] >> setpagedevice } if\n"
+    "    currentpagedevice /PageSize get aload pop ge { /@Upright true def } if\n"
+    "  } if\n"
+    "} if\n";
+
+bool starts(const std::string& line, std::string_view with) { return line.rfind(with, 0) == 0; }
+
+// The bounding box of the page turned upright, or "" when the line holds no
+// four whole numbers.
+std::string turned_box(const std::string& line) {
+  std::istringstream in(line.substr(std::string_view("%%BoundingBox:").size()));
+  int llx = 0, lly = 0, urx = 0, ury = 0;
+  std::string rest;
+  if (!(in >> llx >> lly >> urx >> ury) || (in >> rest)) return "";
+  return "%%BoundingBox: " + std::to_string(lly) + ' ' + std::to_string(sheet_width - urx) + ' ' +
+         std::to_string(ury) + ' ' + std::to_string(sheet_width - llx);
+}
+
+enum class Upright { turned, already, refused };
+
+// Copies the library's page from `in` to `out` turned upright: `turned`,
+// `already` (it was turned before: nothing is to be written) or `refused`
+// (not such a page).
+Upright write_upright(std::istream& in, std::ostream& out) {
+  // The header comments: the bounding box turns.
+  constexpr std::size_t header_limit = 64;
+  std::string line;
+  bool boxed = false, ended = false;
+  for (std::size_t n = 0; !ended && n < header_limit && std::getline(in, line); ++n) {
+    if (n == 0 && !starts(line, "%!PS")) return Upright::refused;
+    if (starts(line, "%%Orientation:")) return Upright::refused;  // a page the library did not write
+    if (starts(line, "%%BoundingBox:")) {
+      line = turned_box(line);
+      if (line.empty()) return Upright::refused;
+      boxed = true;
+    }
+    out << line << '\n';
+    ended = starts(line, "%%EndComments");
+  }
+  if (!ended || !boxed) return Upright::refused;
+  const bool body = static_cast<bool>(std::getline(in, line));
+  if (body && upright_prolog.starts_with(line + '\n')) return Upright::already;
+  out << upright_prolog;
+  // The library sets its page transformation once ahead of the pages
+  // (@SetPlot); it moves into every page, after the turn, where a viewer's
+  // own placement of the page comes first.
+  const std::string turn_page =
+      "@Upright { 0 " + std::to_string(sheet_width) + " translate -90 rotate } if @SetPlot";
+  bool set_plot = false, after_page = false;
+  int pages = 0;
+  for (bool more = body; more; more = static_cast<bool>(std::getline(in, line))) {
+    if (pages == 0 && line == "@SetPlot") {
+      if (set_plot) return Upright::refused;
+      set_plot = true;
+      continue;
+    }
+    out << line << '\n';
+    if (after_page) {
+      if (line != "bop") return Upright::refused;
+      out << turn_page << '\n';
+    }
+    after_page = starts(line, "%%Page:");
+    if (after_page) ++pages;
+  }
+  return set_plot && pages > 0 && !after_page ? Upright::turned : Upright::refused;
+}
+
+}  // namespace
+
+bool turn_upright(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  // The header comments, up to their end.
-  constexpr std::size_t header_limit = 64;
-  std::vector<std::string> header;
-  std::string line;
-  bool ended = false;
-  while (header.size() < header_limit && std::getline(in, line)) {
-    if (line.rfind("%%Orientation:", 0) == 0) return true;  // marked already
-    header.push_back(line);
-    if (line.rfind("%%EndComments", 0) == 0) {
-      ended = true;
-      break;
-    }
-  }
-  if (!ended || header[0].rfind("%!PS", 0) != 0) return false;
-
-  // The marked page goes to a new file beside the page, which then takes
+  // The turned page goes to a new file beside the page, which then takes
   // the page's place: the page stays whole whatever fails on the way.
   std::string temp = file + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
@@ -412,29 +512,18 @@ bool mark_landscape(const std::string& file) {
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
-  bool ok = false;
+  Upright done = Upright::refused;
+  bool written = false;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    bool marked = false;
-    for (const std::string& h : header) {
-      if (!marked && h.rfind("%%EndComments", 0) == 0) {
-        out << "%%Orientation: Landscape\n";
-        marked = true;
-      }
-      out << h << '\n';
-      if (!marked && h.rfind("%%BoundingBox:", 0) == 0) {
-        out << "%%Orientation: Landscape\n";
-        marked = true;
-      }
-    }
-    if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
+    done = write_upright(in, out);
     out.flush();
-    ok = static_cast<bool>(out) && !in.bad();
+    written = static_cast<bool>(out) && !in.bad();
   }
   in.close();
-  if (ok && std::rename(temp.c_str(), file.c_str()) == 0) return true;
+  if (done == Upright::turned && written && std::rename(temp.c_str(), file.c_str()) == 0) return true;
   std::remove(temp.c_str());
-  return false;
+  return done == Upright::already;
 }
 
 }  // namespace tobrik

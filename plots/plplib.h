@@ -151,15 +151,20 @@ class PlotRecorder : public PlotBackend {
 // screen that shows pages in a window it prints, once the window is open,
 // the line that says how the run goes on. A pass that fails prints one
 // "***" line; a failed screen then gives way to the null device with its
-// note. Saved PostScript pages are marked landscape, so that viewers show
-// them upright. Returns false when the pass failed.
+// note. Saved PostScript pages are turned upright (turn_upright). Returns
+// false when the pass failed.
 bool plot_pass(const std::string& device, const std::string& file, const std::function<void()>& body);
 
-// Marks a PostScript file drawn by the library as a landscape page (the
-// orientation comment in its header), so that viewers turn it upright.
-// False when the file is not such a page or cannot be rewritten; the file is
-// then left as it was.
-bool mark_landscape(const std::string& file);
+// Turns a PostScript page drawn by the library (a landscape page drawn
+// turned onto a portrait sheet) upright: its bounding box turns, and every
+// page turns its drawing back before the library's own page transformation,
+// so that the page stands upright on a landscape sheet whatever shows it
+// (ghostscript, a viewer's crop, a document that places it). A page shown
+// on its own asks for its sheet turned and, where the sheet cannot turn, is
+// drawn as the library drew it. True when the page is upright (turned now
+// or before); false when the file is not such a page or cannot be
+// rewritten, and it is then left as it was.
+bool turn_upright(const std::string& file);
 
 // The device name of screen passes.
 const std::string& screen_device();

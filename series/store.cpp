@@ -128,12 +128,16 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
     pos.last = first + n - 1;
     pos.kept_as = 0;
 
-    // A series without values (count 0) is passed over.
+    // A series without values (count 0) is passed over, on the console
+    // and in the reading section.
     if (n <= 0) {
       pos.fate = SeriesFate::skipped;
       if (tbuf.find_first_not_of(' ') != std::string::npos) pending = tbuf;
-      warn("*** series " + rtrim(site) + " (series " + std::to_string(p) +
-           " of the file) has no values: skipped");
+      const std::string text = "*** series " + rtrim(site) + " (series " + std::to_string(p) +
+                               " of the file) has no values: skipped";
+      warn(text);
+      report("");
+      report(" " + text);
       continue;
     }
 

@@ -160,8 +160,16 @@ struct DecadeLine {
   std::string_view name;  // the layout's name columns (a view into the record)
   int year = 0;
   int v[10] = {}, c[10] = {};
+  unsigned blank = 0;  // bit i: value field i holds nothing but blanks
   int text_end = 0;  // the column of the record's last non-blank character
 };
+
+bool is_control(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  return u < 0x20 || u == 0x7f;
+}
+
+bool all_blank(std::string_view f) { return f.find_first_not_of(' ') == std::string_view::npos; }
 
 // A numeric field of a decade line. Nearly every field is blanks, perhaps a
 // sign, then digits: those are read here directly; any other field goes to
@@ -180,17 +188,24 @@ bool decade_field(std::string_view f, int& v) {
   return true;
 }
 
+// A name never holds a control character: such a line does not read.
 void read_decade(const std::string& rec, bool index, const DecadeLayout& L, DecadeLine& d) {
   d.name = std::string_view(rec).substr(0, static_cast<std::size_t>(L.name_w));
-  d.good = decade_field(field_at(rec, L.year_col, L.year_w), d.year);
+  d.good = std::none_of(d.name.begin(), d.name.end(), is_control) &&
+           decade_field(field_at(rec, L.year_col, L.year_w), d.year);
+  d.blank = 0;
   for (int i = 0; d.good && i < 10; ++i) {
+    std::string_view f;
     if (index) {
       const int col = ix_pair_col + ix_pair_w * i;
-      d.good = decade_field(field_at(rec, col, ix_value_w), d.v[i]) &&
+      f = field_at(rec, col, ix_value_w);
+      d.good = decade_field(f, d.v[i]) &&
                decade_field(field_at(rec, col + ix_value_w, ix_count_w), d.c[i]);
     } else {
-      d.good = decade_field(field_at(rec, rw_value_col + rw_value_w * i, rw_value_w), d.v[i]);
+      f = field_at(rec, rw_value_col + rw_value_w * i, rw_value_w);
+      d.good = decade_field(f, d.v[i]);
     }
+    if (all_blank(f)) d.blank |= 1u << i;
   }
   d.text_end = static_cast<int>(rec.find_last_not_of(' ') + 1);  // npos + 1 = 0
 }
@@ -212,8 +227,45 @@ Readings readings(const std::string& rec, bool index) {
   return r;
 }
 
-bool year_blank(const std::string& rec, bool index) {
-  return field_at(rec, index ? 7 : 9, 4).find_first_not_of(' ') == std::string_view::npos;
+bool year_blank(const std::string& rec, bool index) { return all_blank(field_at(rec, index ? 7 : 9, 4)); }
+
+// A record as the reader takes it, 80 columns. A control character (a TAB
+// typed between name and year) in the name or year columns belongs to no
+// name: the head is set again from the name before it and the year after
+// it, and the values keep their columns after the year. The year is the
+// number that follows (ring-width lines: its values begin with blanks) or,
+// in index lines, where values follow the year without a blank, the four
+// columns after the control characters. `control` tells that the record had
+// one; when its parts are not a name and a year the record is left as it
+// stands, and its name then does not read.
+std::string reader_record(const std::string& line, bool index, bool& control) {
+  const DecadeLayout& A = (index ? index_layouts : ring_layouts)[0];
+  const std::size_t head = std::min(line.size(), static_cast<std::size_t>(A.year_col + A.year_w - 1));
+  const std::size_t c = static_cast<std::size_t>(
+      std::find_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(head), is_control) -
+      line.begin());
+  control = c < head;
+  if (!control) return fixlen(line, record_len);
+  const std::string name = trimmed(std::string_view(line).substr(0, c));
+  std::size_t i = c;
+  while (i < line.size() && (is_control(line[i]) || (!index && line[i] == ' '))) ++i;
+  const std::size_t y = i;
+  if (index) {
+    i = std::min(line.size(), i + static_cast<std::size_t>(A.year_w));
+  } else {
+    if (i < line.size() && line[i] == '-') ++i;
+    while (i < line.size() && i - y < 6 && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i < line.size() && line[i] != ' ') i = y;  // no number that ends there
+  }
+  const std::string_view field = std::string_view(line).substr(y, i - y);
+  int year = 0;
+  if (name.empty() || field.find_first_of("0123456789") == std::string_view::npos ||
+      !read_i32(field, year))
+    return fixlen(line, record_len);
+  const DecadeLayout L = decade_layout(index ? DecadeKind::index : DecadeKind::ring, year);
+  if (name.size() > static_cast<std::size_t>(L.name_w)) return fixlen(line, record_len);
+  return fixlen(fixlen(name, static_cast<std::size_t>(L.name_w)) + fi(year, L.year_w) + line.substr(i),
+                record_len);
 }
 
 // Whether a line belongs to the series named `sname` whose first line has
@@ -239,7 +291,8 @@ class Peek {
       auto line = channels().read(unit_);
       if (!line) return std::nullopt;
       ++taken_;
-      std::string rec = fixlen(*line, record_len);
+      bool control = false;
+      std::string rec = reader_record(*line, index_, control);
       if (!year_blank(rec, index_)) return rec;
     }
   }
@@ -274,8 +327,19 @@ class TucsonSeries {
   bool same(const DecadeLine& d) const {
     return same_series(kind_, std::string_view(sname_).substr(0, sname_w_), syear_, d);
   }
+  // Where the values of a series' first line stand: `start`, the field of
+  // the first one (index lines: its position less one); `held`, the number
+  // of fields from there to the line's last non-blank one or to its end
+  // marker; `marker`, the field of that marker (-1: none).
+  struct Shape {
+    int start = 0, held = 0, marker = -1;
+  };
+  Shape shape(const DecadeLine& d) const;
   const DecadeLine* choose(const Readings& r) const;
   DecadeLine first_line(const Readings& r);
+  bool open_first(const DecadeLine& d, std::size_t line);
+  int repeats(const DecadeLine& d) const;
+  bool starts_again(const DecadeLine& d) const;
   bool continues(const std::string& rec, std::string_view sname, int syear, int year) const;
   bool ends_on(const DecadeLine& d, int count) const;
   bool take(const DecadeLine& d, int count);
@@ -286,6 +350,13 @@ class TucsonSeries {
   void left_out(std::size_t line, const std::string& found);
   void gap(std::size_t line, int year);
   void end_without_marker(const std::string& text);
+  void end_before(const DecadeLine& d, std::size_t line, const std::string& what);
+  // The units a ring-width series without its end marker is read in.
+  std::string units() const {
+    if (index_) return "";
+    return last_marker_thousandths ? " (read as thousandths of a millimetre)"
+                                   : " (read as hundredths of a millimetre)";
+  }
   // The blank fields at the end of the series' last line were no values: the
   // line was short because the series ended there.
   void drop_blank_tail() {
@@ -319,6 +390,9 @@ class TucsonSeries {
   int expected_ = 0;        // the year of the next decade line
   int alias_lines_ = 0;     // lines of a mislabelled run still to come
   int blank_tail_ = 0;      // values of the last line taken from blank fields at its end
+  bool cut_ = false;        // the last value of that line stands in a field its record cuts
+  std::size_t take_line_ = 0;  // the line number of that line
+  bool control_ = false;    // the record in hand had a control character in its head
   std::vector<std::pair<long, long>> gaps_;  // value indices [from, to) set missing
   std::string pending_;     // the note of a line left out, completed by the next line
   int pending_decade_ = 0;  // the decade that line stood in
@@ -373,6 +447,126 @@ DecadeLine TucsonSeries::first_line(const Readings& r) {
   return b;
 }
 
+TucsonSeries::Shape TucsonSeries::shape(const DecadeLine& d) const {
+  Shape s;
+  auto filled = [&](int i) { return (d.blank >> i & 1u) == 0; };
+  if (index_) {
+    s.start = -1;
+    for (int i = 0; i < 10 && s.start < 0; ++i)
+      if (filled(i) && d.v[i] < ix_filler) s.start = i;
+    if (s.start < 0) return s;
+    for (int i = s.start; i < 10 && s.marker < 0; ++i)
+      if (d.v[i] >= ix_filler) s.marker = i;
+    s.held = (s.marker >= 0 ? s.marker : 10) - s.start;
+    return s;
+  }
+  int last = -1;
+  for (int i = 0; i < 10; ++i)
+    if (filled(i)) last = i;
+  for (int i = 0; i <= last && s.marker < 0; ++i)
+    if (d.v[i] == rw_end_thousandths || d.v[i] == rw_end_hundredths) s.marker = i;
+  s.held = s.marker >= 0 ? s.marker : last + 1;
+  return s;
+}
+
+// Opens the series on its first line and takes the line's values; true when
+// the series ends on it. The line after it decides what the first line's
+// own name and year cannot: when it continues the decades (its year is the
+// next decade's first), the series carries its name where the line after
+// it carries that name on too, and a ring-width line's values end where
+// that decade begins whatever year is written (a year mistyped within its
+// decade). An index line's values stand at their positions in the decade.
+// A series of a single line (it holds its end marker) keeps its written
+// year. A first line whose name columns held a control character is taken
+// only where the next line continues it or it holds its end marker;
+// otherwise it is left out.
+bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
+  const Shape s = shape(d);
+  const bool single = s.marker >= 0;
+  const int room = 11 - decade_position(d.year);
+  const int decade = d.year - decade_position(d.year) + 1;
+
+  Peek pk(unit_, index_);
+  const auto nx = pk.next();
+  const auto nx2 = nx ? pk.next() : std::nullopt;
+  pk.back();
+  std::optional<Readings> rn;
+  const DecadeLine* next = nullptr;  // the next line's reading in the next decade
+  if (nx) {
+    rn = readings(*nx, index_);
+    for (const DecadeLine* c : {&rn->chosen, rn->plain ? &*rn->plain : nullptr})
+      if (!next && c && c->good && c->year == next_decade(d.year)) next = c;
+  }
+
+  sname_ = d.name;
+  syear_ = d.year;
+  // The series' name is the next line's when that name goes on after it.
+  if (!single && next && !same_series(kind_, d.name, d.year, *next) && nx2 &&
+      continues(*nx2, next->name, next->year, next_decade(next->year)))
+    sname_ = next->name;
+  const std::string own = trimmed(sname_);
+  if (control_ && !single && !next) {
+    note(who(line) + "a control character in the name field: line left out");
+    return false;
+  }
+  if (control_) {
+    note(who(line) + "a control character in the name field: read as the first line of " + own);
+  } else if (sname_ != d.name) {
+    note(who(line) + "name " + own + " expected, found " + trimmed(d.name) +
+         ": read as the first line of " + own);
+  }
+
+  int year = d.year;
+  int count = room;  // index lines: the last `count` positions
+  auto written = [&] { return who(line) + "first year " + std::to_string(d.year) + " written, "; };
+  if (index_) {
+    if (s.start >= 0 && s.start != decade_position(d.year) - 1) {
+      year = decade + s.start;
+      count = 10 - s.start;
+      note(written() + std::to_string(year) + " taken: the line's first value stands at position " +
+           std::to_string(s.start + 1) + " of its decade");
+    }
+  } else if (single) {
+    count = s.held + 1;
+    if (s.held > room)
+      note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: read as " +
+           std::to_string(d.year) + " to " + std::to_string(d.year + s.held - 1));
+  } else if (next) {
+    if (s.held != room) {
+      year = next->year - s.held;
+      count = s.held;
+      note(written() + std::to_string(year) + " taken: the line's " + std::to_string(s.held) +
+           " values end where decade " + std::to_string(next->year) + " begins");
+    }
+  } else if (s.held > room) {
+    // Nothing continues the line: a series of this line alone (its marker
+    // lost: the file ends or another name follows) keeps all its values;
+    // otherwise those after its decade have no room.
+    bool other = false, its_own = false;
+    if (rn)
+      for (const DecadeLine* c : {&rn->chosen, rn->plain ? &*rn->plain : nullptr})
+        if (c && c->good) (same_series(kind_, d.name, d.year, *c) ? its_own : other) = true;
+    const bool alone = !rn || (other && !its_own);
+    if (alone) {
+      count = s.held;
+      note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: read as " +
+           std::to_string(d.year) + " to " + std::to_string(d.year + s.held - 1));
+    } else {
+      note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: the last " +
+           std::to_string(s.held - room) + " left out");
+    }
+  }
+
+  open_ = true;
+  syear_ = year;
+  sname_w_ = std::min(sname_.size(), static_cast<std::size_t>(decade_layout(kind_, syear_).name_w));
+  name_ = fixlen(sname_, 8);
+  if (index_) name_.replace(6, 2, "  ");
+  first_ = year;
+  expected_ = !index_ && !single && next ? next->year : next_decade(year);
+  return take(d, count);
+}
+
 bool TucsonSeries::ends_on(const DecadeLine& d, int count) const {
   for (int i = 0; i < count; ++i) {
     const int v = index_ ? d.v[10 - count + i] : d.v[i];
@@ -398,6 +592,10 @@ bool TucsonSeries::take(const DecadeLine& d, int count) {
   const int col = index_ ? ix_pair_col : rw_value_col, w = index_ ? ix_pair_w : rw_value_w;
   blank_tail_ = 0;
   while (blank_tail_ < count && col + w * (last - blank_tail_) > d.text_end) ++blank_tail_;
+  // The field before them is cut when the record ends inside it (a number
+  // stands right-justified, so a whole one ends in the field's last column).
+  cut_ = blank_tail_ < count && col + w * (last - blank_tail_) + w - 1 > d.text_end;
+  take_line_ = channels().records_read(unit_);
   // Members in locals: the depth array could alias them.
   int n = n_;
   const int room = maxlen_;
@@ -482,10 +680,55 @@ void TucsonSeries::gap(std::size_t line, int year) {
   expected_ = year;
 }
 
+// Whether the values of a line are those already read for its years: 1 all
+// of them, 0 none of its years read yet, -1 one differs.
+int TucsonSeries::repeats(const DecadeLine& d) const {
+  const int p = decade_position(d.year);
+  const float scale = index_ ? 0.001f : 0.01f;
+  const long stored = std::min(n_, maxlen_);
+  int same_values = 0;
+  for (int i = p - 1; i < 10; ++i) {  // position i+1 of the line's decade
+    const long k = static_cast<long>(d.year) + (i - (p - 1)) - first_;
+    if (k < 0 || k >= stored) continue;
+    const int v = d.v[index_ ? i : i - (p - 1)];
+    if (values_[k] != static_cast<float>(v) * scale) return -1;
+    ++same_values;
+  }
+  return same_values > 0 ? 1 : 0;
+}
+
+// Whether a line of the series' name out of its place (back, or beyond the
+// expected decade) starts a series of its own: the next line continues its
+// decades, and the two do not repeat values already read (a repeated line
+// is followed by what the series expects).
+bool TucsonSeries::starts_again(const DecadeLine& d) const {
+  Peek pk(unit_, index_);
+  const auto nx = pk.next();
+  pk.back();
+  if (!nx) return false;
+  const Readings r = readings(*nx, index_);
+  const DecadeLine* next = nullptr;
+  for (const DecadeLine* c : {&r.chosen, r.plain ? &*r.plain : nullptr})
+    if (!next && c && c->good && c->year == next_decade(d.year) && same(*c)) next = c;
+  if (!next) return false;
+  return repeats(d) < 1 || repeats(*next) < 0;
+}
+
 void TucsonSeries::end_without_marker(const std::string& text) {
   flush();
   note(text);
   finish(!index_ && last_marker_thousandths);
+}
+
+// The series ends before line `line` (read as `d`), which starts the next
+// one: its end marker is missing.
+void TucsonSeries::end_before(const DecadeLine& d, std::size_t line, const std::string& what) {
+  channels().backspace(unit_);
+  drop_blank_tail();
+  end_without_marker(who(line) + "an end marker or decade " + std::to_string(expected_) +
+                     " expected, found " + trimmed(d.name) + " " + std::to_string(d.year) + what +
+                     ": end marker missing, the series ends at " + std::to_string(first_ + n_ - 1) +
+                     units());
 }
 
 // A run of lines of another name that continues the series' decades, without
@@ -534,22 +777,26 @@ bool TucsonSeries::read() {
     auto line = channels().read(unit_);
     if (!line) {
       if (!open_) return false;
-      // The file ends inside a series: keep what was read.
+      // The file ends inside a series: keep what was read, less the blank
+      // fields of its last line and a field that the end of the file cuts.
       drop_blank_tail();
-      const bool th = !index_ && last_marker_thousandths;
-      end_without_marker(
-          "*** series " + trimmed(sname_) + " has no end marker before the end of the file:" +
-          " kept with its " + std::to_string(std::min(n_, maxlen_)) + " values" +
-          (index_ ? "" : th ? " (read as thousandths of a millimetre)"
-                            : " (read as hundredths of a millimetre)"));
+      const bool cut = cut_ && n_ > 0 && take_line_ == channels().records(unit_);
+      if (cut) --n_;
+      end_without_marker("*** series " + trimmed(sname_) +
+                         " has no end marker before the end of the file" +
+                         (cut ? ", which cuts line " + std::to_string(take_line_) +
+                                    " inside a field: that field is no value"
+                              : "") +
+                         ": kept with its " + std::to_string(std::min(n_, maxlen_)) + " values" +
+                         units());
       return true;
     }
     // The line number of this record (the channel stands after it again
     // whenever a note is made).
     auto lineno = [this] { return channels().records_read(unit_); };
-    const std::string rec = fixlen(*line, record_len);
+    const std::string rec = reader_record(*line, index_, control_);
 
-    if (!open_ && rec[record_len - 1] == '#') {
+    if (!open_ && !control_ && rec[record_len - 1] == '#') {
       channels().backspace(unit_);
       std::string record(record_len, ' ');
       datar(record, n_, values_, first_, unit_, maxlen_);
@@ -565,43 +812,44 @@ bool TucsonSeries::read() {
     // Records whose year columns are blank are passed over.
     if (year_blank(rec, index_)) continue;
     const Readings r = readings(rec, index_);
+    // A record that does not read is shown as it stands.
+    auto as_text = [&] { text_line(control_ ? fixlen(*line, record_len) : rec); };
 
     if (!open_) {
       if (!r.chosen.good && !(r.plain && r.plain->good)) {
-        text_line(rec);
+        as_text();
         continue;
       }
-      const DecadeLine d = first_line(r);
-      open_ = true;
-      sname_ = d.name;
-      syear_ = d.year;
-      sname_w_ = std::min(sname_.size(), static_cast<std::size_t>(decade_layout(kind_, syear_).name_w));
-      name_ = fixlen(d.name, 8);
-      if (index_) name_.replace(6, 2, "  ");
-      first_ = d.year;
-      expected_ = next_decade(d.year);
-      if (take(d, 11 - decade_position(d.year))) return true;
+      if (open_first(first_line(r), lineno())) return true;
       continue;
     }
 
     const DecadeLine* d = choose(r);
+    const char* const control_text = "a line with a control character in its name field";
     if (!d) {
-      text_line(rec);
-      left_out(lineno(), "a line that cannot be read");
+      as_text();
+      left_out(lineno(), control_ ? control_text : "a line that cannot be read");
       continue;
+    }
+    if (control_) {
+      // Read only where its name and decade are those the series expects.
+      if (alias_lines_ > 0 || !same(*d) || d->year != expected_) {
+        left_out(lineno(), control_text);
+        continue;
+      }
+      flush();
+      note(who(lineno()) + "a control character in the name field: read as decade " +
+           std::to_string(expected_) + " of " + trimmed(sname_));
     }
     if (alias_lines_ > 0) {
       --alias_lines_;  // checked when the run was found
     } else if (!same(*d)) {
-      const int run = d->year == expected_ ? mislabelled_run(*d) : 0;
+      int run = d->year == expected_ ? mislabelled_run(*d) : 0;
+      // A line of another name in the expected decade that holds the end
+      // marker is the series' last line, its name mistyped.
+      if (run == 0 && d->year == expected_ && ends_on(*d, 10)) run = 1;
       if (run == 0) {
-        const std::size_t line_no = lineno();
-        channels().backspace(unit_);
-        drop_blank_tail();
-        end_without_marker(who(line_no) + "an end marker or decade " +
-                           std::to_string(expected_) + " expected, found " + trimmed(d->name) + " " +
-                           std::to_string(d->year) + ": end marker missing, the series ends at " +
-                           std::to_string(first_ + n_ - 1));
+        end_before(*d, lineno(), "");
         return true;
       }
       flush();
@@ -619,6 +867,13 @@ bool TucsonSeries::read() {
       alias_lines_ = run - 1;
     }
     if (d->year < expected_) {
+      // Lines of the series' name that go back and run on from there with
+      // values of their own: the series has lost its end marker and the
+      // next one carries the same name.
+      if (starts_again(*d)) {
+        end_before(*d, lineno(), ", the first line of another series of that name");
+        return true;
+      }
       left_out(lineno(), std::to_string(d->year));
       continue;
     }
@@ -631,6 +886,16 @@ bool TucsonSeries::read() {
         const auto nx = pk.next();
         pk.back();
         mistyped = nx && continues(*nx, sname_, syear_, expected_ + 10);
+      }
+      // A line ahead of the expected decade whose own decades run on from
+      // there starts another series of the series' name (its end marker
+      // lost), as one that goes back does: after a line that ended before
+      // its decade did (no line but a series' last is short), or beginning
+      // inside a decade after the expected one.
+      if ((blank_tail_ > 0 || (decade_position(d->year) != 1 && d->year >= expected_ + 10)) &&
+          starts_again(*d)) {
+        end_before(*d, lineno(), ", the first line of another series of that name");
+        return true;
       }
       if (mistyped) {
         left_out(lineno(), std::to_string(d->year));

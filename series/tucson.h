@@ -52,16 +52,27 @@ int decade_position(int year);
 // read: a line of another name ends the series (end marker missing; the
 // line starts the next call's series), unless it begins a run of lines that
 // continue the series' decades after which the series' own name goes on
-// (lines mislabelled inside it, read as its own); a missing decade becomes
-// missing values (-9.99, depth 0); a repeated or backward decade, a year
-// that is no decade's first or that the next line contradicts, and a line
-// that cannot be read are left out. A line whose sign column may also be the
-// last character of a name is read in the layout under which it continues
-// the series. A series that the file ends without its end marker is kept;
-// a series that lost its marker is read in the units of the file's last
-// marker (hundredths before any). Each such finding writes one "***" line
-// to the console and, when `notes` is given, the same text (from "***") to
-// it; the caller puts them in its report.
+// (lines mislabelled inside it, read as its own; a run that holds an end
+// marker is a series of its own) or it is the series' last line in the
+// expected decade, holding the end marker; lines of the series' name that
+// go back (or start inside a later decade) and run on with values of their
+// own start another series of that name. A first line takes the next
+// line's name when that one continues its decades and its name goes on,
+// and its values end where the next decade begins whatever year is written
+// (index values stand at their positions); a series of one line keeps its
+// written year. A control character in a line's name or year columns
+// belongs to no name: the line is read where its name and decade are the
+// series' expected ones, else left out. A missing decade becomes missing
+// values (-9.99, depth 0); a repeated or backward decade, a year that is no
+// decade's first or that the next line contradicts, and a line that cannot
+// be read are left out. A line whose sign column may also be the last
+// character of a name is read in the layout under which it continues the
+// series. A series that the file ends without its end marker is kept (a
+// field that the end of the file cuts is no value); a series that lost its
+// marker is read in the units of the file's last marker (hundredths before
+// any), which the note names. Each such finding writes one "***" line to
+// the console and, when `notes` is given, the same text (from "***") to it;
+// the caller puts them in its report.
 //
 // Write modes "mw", "iw", "cr": `name`, `first`, `n`, `values` in; `depth`
 // per-value sample depth when non-null and depth[0] > 0 (else 1); `tag` the

@@ -112,7 +112,7 @@ struct RealCase {
 class ComperReal : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(ComperReal, MatchesTheReferenceAnalysis) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, GetParam().file);
   const RealCase& c = GetParam();
   test::TempDir tmp;
   const CpRun r = run_file(dir, c.file, c.p1, c.p2);
@@ -199,7 +199,7 @@ TEST_P(ComperReal, MatchesTheReferenceAnalysis) {
 }
 
 TEST(ComperCa533, CutoffMenuWithPlots) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl");
   PlotRecorder rec;
   set_plot_backend(&rec);
   set_screen_device("null", false);

@@ -324,30 +324,28 @@ TEST(Refit, NegativeCurveTerminateNoThenChange) {
     for (float v : test::series_values(i)) EXPECT_TRUE(std::isfinite(v) && v > -9.0f);
 }
 
+// "y" or an empty line at the terminate question ends the data file: its
+// listings go, the report stays, and the run's collection files belong to
+// the data-file loop.
 TEST(Refit, NegativeCurveTerminateYesEndsTheDataFileAndDeletesItsListings) {
-  test::TempDir d;
-  set_pass_options(4);
-  test::put_store({{"neg", 1901, falling}});
-  channels().open(logunits.lutabs, "site_tabs.txt", OpenStatus::fresh);
-  channels().open(logunits.lucrns, "site_crns.txt", OpenStatus::fresh);
-  channels().open(logunits.lucrn[0], "crns_raw.txt", OpenStatus::fresh);
-  for (const char* answer : {"y\n"}) {
+  for (const char* answer : {"y\n", "\n"}) {
+    SCOPED_TRACE(answer);
+    test::TempDir d;
+    set_pass_options(4);
+    test::put_store({{"neg", 1901, falling}});
+    channels().open(logunits.lutabs, "site_tabs.txt", OpenStatus::fresh);
+    channels().open(logunits.lucrns, "site_crns.txt", OpenStatus::fresh);
+    channels().open(logunits.lucrn[0], "crns_raw.txt", OpenStatus::fresh);
     const PassRun r = run_pass(std::string("\n\nn\ny\n") + answer);
     EXPECT_EQ(r.stop_text, "*** negative growth curve value ***");
     EXPECT_TRUE(r.file_only);
     EXPECT_TRUE(in_order(r.screen, {" okay, hasta la vista, baby!"}));
+    EXPECT_FALSE(std::filesystem::exists("site_tabs.txt"));
+    EXPECT_FALSE(std::filesystem::exists("site_crns.txt"));
+    EXPECT_TRUE(std::filesystem::exists("out.txt"));  // the report stays
+    EXPECT_TRUE(channels().is_open(logunits.lucrn[0]));
+    channels().close(logunits.lucrn[0]);
   }
-  EXPECT_FALSE(std::filesystem::exists("site_tabs.txt"));
-  EXPECT_FALSE(std::filesystem::exists("site_crns.txt"));
-  EXPECT_TRUE(std::filesystem::exists("out.txt"));  // the report stays
-  // The run's collection files belong to the data-file loop.
-  EXPECT_TRUE(channels().is_open(logunits.lucrn[0]));
-  channels().close(logunits.lucrn[0]);
-  // An empty line at the terminate question ends the data file as well.
-  test::put_store({{"neg", 1901, falling}});
-  const PassRun r = run_pass("\n\nn\ny\n\n");
-  EXPECT_EQ(r.stop_text, "*** negative growth curve value ***");
-  EXPECT_TRUE(r.file_only);
 }
 
 TEST(Refit, FirstDifferencesPassShowsThePageAndTheContinueQuestionOnly) {

@@ -356,7 +356,7 @@ TEST(Rcs, BandSplineOfTheMeanBridgesAgesWithoutSeries) {
 // ca533 with every offset 0: the record of age row r is the biweight of the
 // r-th rings (reference: tests/detrend/rcsref/ca533_by_ring.R).
 TEST(Rcs, Ca533AgainstTheMeanByRing) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "ca533.rwl");
   struct Ref {
     int count;
     double mean, biweight;

@@ -156,8 +156,8 @@ TEST_P(PublishedSeries, ReachTheLeastSquaresOptimum) {
   // search runs into its step limit. Below the optimum only by rounding
   // where the curve holds; where the best curve that holds is away from
   // the optimum, its single-precision rounding can fall either side.
-  TOBRIK_NEED_RWL(rwl);
   const std::string file = GetParam();
+  TOBRIK_NEED_RWL(rwl, file + ".rwl");
   const auto series = test::read_tucson(rwl + "/" + file + ".rwl");
   ASSERT_FALSE(series.empty());
   for (int code : {3, 7, 8}) {

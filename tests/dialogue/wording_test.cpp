@@ -31,9 +31,17 @@ std::vector<std::string> design_documents() {
   return v;
 }
 
+// Whether the documents include the design documents, which quote the
+// question every run opens with (../shared may hold other documents).
+bool have_design(const std::vector<std::string>& docs) {
+  for (const auto& d : docs)
+    if (d.find("\"<ret> to run, / to exit, h for more info: \"") != std::string::npos) return true;
+  return false;
+}
+
 #define NEED_DOCUMENTS(docs)                                  \
   const auto docs = design_documents();                       \
-  if (docs.empty()) GTEST_SKIP() << "design documents are absent: wording check skipped"
+  if (!have_design(docs)) TOBRIK_CANNOT_RUN("the design documents are not in ../shared")
 
 // Every text between a pair of double quotes on one line.
 std::set<std::string> quoted(const std::vector<std::string>& docs) {

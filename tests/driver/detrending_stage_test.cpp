@@ -258,7 +258,7 @@ std::vector<std::string> spread_tests(const std::string& report, const std::stri
 // must reach the transformation untouched, and its spread-versus-level tests
 // are those of CAM041 read alone.
 TEST(TransformationStage, InfillingLeavesTheMeasuredSeriesAlone) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl");
   const std::string src = dir + "/ca533.rwl";
   TempDir d;
   std::string two, one;

@@ -223,10 +223,13 @@ const char* const falling_series =
     "N1      1901  1000   800   600   400   200    50    40    30    30\n"
     "N1      1910    30   999\n";
 
-// A three-file list whose middle file fails: the first file's records stay
-// in the collection files, the middle one leaves none there, the third runs
-// where the middle file's end is its own (a negative curve, a refused name),
-// and the run ends with exit status 1 naming the middle file.
+// A three-file list whose middle file fails: the first file's records and
+// outputs stay, the middle one leaves none in the collection files, the
+// third runs where the middle file's end is its own (a negative curve, a
+// refused name), the list stays as it was, and the run ends with exit
+// status 1 naming the middle file. A missing data file also names the list;
+// a missing command file leaves none of the file's outputs. Alone in its
+// list, the failed file leaves no collection files, as no file finished.
 TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
   const std::string line_goes_negative = std::string(falling_series) + three_series;
   const std::string falling_twice = std::string(falling_series) +
@@ -240,6 +243,7 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
     bool third_runs;
     bool mid_listings;  // the middle file's (empty) listings stay on disk
     int o4 = 4, o5 = 0;  // the middle file's detrending
+    bool alone = false;  // the middle file is the list's only file
   } cases[] = {
       {"negative curve kept", "list.txt", true, true, false, "*** negative growth curve value ***", true, false},
       {"negative regional curve kept", "list.txt", true, true, false, " *** rcs growth curve goes negative! ***", true,
@@ -250,6 +254,8 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
        true},
       {"output would overwrite the list", "mid_out.txt", true, true, false,
        " *** output file name equals an input file: mid_out.txt", true, false},
+      {"only data file missing", "list.txt", false, true, false, " data file not found:  mid.txt", false, true, 4, 0,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -271,56 +277,45 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
         icommands(5, 1) = c.o5;
       });
     if (c.mid_log_bad) write_file("mid_log.txt", "data file #  2  --  mid.txt\nnot an option line\n");
-    write_file(c.list, "first.txt\nmid.txt\nthird.txt\n");
+    const std::string list = c.alone ? "mid.txt\n" : "first.txt\nmid.txt\nthird.txt\n";
+    write_file(c.list, list);
     const LoopEnd e = run_loop_to_end(std::string("\n") + c.list + "\nT\ny\n" + std::string(40, '\n'));
     set_plot_backend(nullptr);
 
     EXPECT_NE(e.screen.find(c.shown), std::string::npos) << e.screen;
+    EXPECT_EQ(e.screen.find(std::string(" check file names in:  ") + c.list) != std::string::npos, !c.mid_data);
     EXPECT_NE(e.screen.find(" |====== as Tal Vendrick would say, \"THIS IS THE END.\" ======|"), std::string::npos);
     EXPECT_NE(e.screen.find(" *** data files not processed to their end:\n     mid.txt\n"), std::string::npos);
+    EXPECT_EQ(e.screen.find(" *** data files not started:\n     third.txt\n\n") != std::string::npos,
+              !c.third_runs && !c.alone);
+    if (c.alone) {
+      EXPECT_EQ(e.screen.find(" *** data files not started:"), std::string::npos);
+    }
     EXPECT_FALSE(e.stop.normal);
     EXPECT_FALSE(e.stop.file_only);
     EXPECT_EQ(e.stop.text, " ");
-    for (const char* f : {"crns_raw.txt", "crns_std.txt", "crns_raw_err.txt", "crns_tob_err.txt"}) {
-      EXPECT_EQ(records_of(f, "first"), 2) << f;  // 12 years: two decade lines
-      EXPECT_EQ(records_of(f, "mid"), 0) << f;
-      EXPECT_EQ(records_of(f, "third"), c.third_runs ? 2 : 0) << f;
+    EXPECT_EQ(read_file(c.list), list);
+    if (c.alone) {
+      for (const char* f : collection_names) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    } else {
+      for (const char* f : {"crns_raw.txt", "crns_std.txt", "crns_raw_err.txt", "crns_tob_err.txt"}) {
+        EXPECT_EQ(records_of(f, "first"), 2) << f;  // 12 years: two decade lines
+        EXPECT_EQ(records_of(f, "mid"), 0) << f;
+        EXPECT_EQ(records_of(f, "third"), c.third_runs ? 2 : 0) << f;
+      }
     }
-    EXPECT_TRUE(std::filesystem::exists("first_detail.txt"));
+    for (const std::string s : {"_out.txt", "_tabs.txt", "_crns.txt", "_errs.txt"})
+      EXPECT_EQ(std::filesystem::exists("first" + s), !c.alone) << s;
+    EXPECT_EQ(std::filesystem::exists("first_detail.txt"), !c.alone);
     EXPECT_EQ(std::filesystem::exists("third_detail.txt"), c.third_runs);
     EXPECT_FALSE(std::filesystem::exists("mid_detail.txt"));
-    EXPECT_EQ(std::filesystem::exists("mid_crns.txt"), c.mid_listings);
+    for (const std::string s : {"_tabs.txt", "_crns.txt", "_errs.txt"})
+      EXPECT_EQ(std::filesystem::exists("mid" + s), c.mid_listings) << s;
+    if (!c.mid_log) {
+      EXPECT_FALSE(std::filesystem::exists("mid_out.txt"));
+    }
     EXPECT_EQ(records_of("mid_crns.txt", "mid"), 0);
   }
-}
-
-TEST(Loop, FailuresAtTheSetUp) {
-  TempDir d;
-  write_file("ok.txt", three_series);
-  write_commands("ok_log.txt", "ok.txt");
-  write_file("nolog.txt", three_series);
-  // A missing command file removes the four new outputs; the run ends there.
-  write_file("list.txt", "ok.txt\nnolog.txt\nok.txt\n");
-  std::string screen = run_loop_to_end("\nlist.txt\nT\ny\n\n").screen;
-  EXPECT_NE(screen.find(" *** log file not found:  nolog_log.txt"), std::string::npos);
-  for (const char* s : {"_out.txt", "_tabs.txt", "_crns.txt", "_errs.txt"}) {
-    EXPECT_FALSE(std::filesystem::exists(std::string("nolog") + s)) << s;
-    EXPECT_TRUE(std::filesystem::exists(std::string("ok") + s)) << s;
-  }
-  // A missing first data file names itself and the list; no data file
-  // finished, so the collection files go.
-  write_file("list2.txt", "missing.rwl\n");
-  const LoopEnd e = run_loop_to_end("\nlist2.txt\nT\ny\n\n");
-  EXPECT_NE(e.screen.find(" data file not found:  missing.rwl"), std::string::npos);
-  EXPECT_NE(e.screen.find(" check file names in:  list2.txt"), std::string::npos);
-  EXPECT_FALSE(e.stop.normal);
-  for (const char* f : collection_names) EXPECT_FALSE(std::filesystem::exists(f)) << f;
-  // A data file whose report would overwrite the list is refused, and the
-  // list stays as it was.
-  write_file("ok_out.txt", "ok.txt\n");
-  screen = run_loop_to_end("\nok_out.txt\nT\ny\n\n").screen;
-  EXPECT_NE(screen.find(" *** output file name equals an input file: ok_out.txt"), std::string::npos);
-  EXPECT_EQ(read_file("ok_out.txt"), "ok.txt\n");
 }
 
 // Data files named with their folder: the outputs go beside them, and each

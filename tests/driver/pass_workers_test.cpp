@@ -121,8 +121,7 @@ RunResult run_in(const std::string& dir, const std::vector<std::string>& data, c
     r.plot_calls = rec.calls.size();
   }
   set_pass_workers(0);
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    r.files[e.path().filename().string()] = read_file(e.path().filename().string());
+  r.files = test::files_here();
   std::filesystem::current_path(home);
   return r;
 }
@@ -184,20 +183,15 @@ TEST_P(PassWorkersPlainOnly, GeneratedSetsSameOnOneThreadAndOnMany) {
   // twenty values of the exponential curve, whose fit then talks).
   if (!generate("gen1.rwl", "--series 60 --span 600 --spread 0.8 --seed 7") ||
       !generate("gen2.rwl", "--series 40 --span 60 --spread 0.9 --seed 11"))
-    GTEST_SKIP() << "gen-rwl not runnable";
+    TOBRIK_CANNOT_RUN("scripts/gen-rwl did not run (python3 missing?)");
   expect_same_runs({"gen1.rwl", "gen2.rwl"}, GetParam());
 }
 
 TEST_P(PassWorkersPlainOnly, RealDataSameOnOneThreadAndOnMany) {
-  TOBRIK_NEED_RWL(dir);
+  const std::vector<std::string> data = {"nc004.rwl", "ca533.rwl", "co021.rwl", "nm580.rwl", "wa082.rwl"};
+  TOBRIK_NEED_RWL(dir, data);
   TempDir d;
-  std::vector<std::string> data;
-  for (const char* f : {"nc004.rwl", "ca533.rwl", "co021.rwl", "nm580.rwl", "wa082.rwl"}) {
-    if (!std::filesystem::exists(dir + "/" + f)) continue;
-    std::filesystem::copy_file(dir + "/" + f, f);
-    data.push_back(f);
-  }
-  ASSERT_FALSE(data.empty());
+  for (const auto& f : data) std::filesystem::copy_file(dir + "/" + f, f);
   const Setting& s = GetParam();
   expect_same_runs(data, s);
   // A negative curve kept ends its file and the run goes on: each file

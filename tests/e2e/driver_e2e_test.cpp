@@ -62,31 +62,44 @@ std::string command_file(const std::string& data, const std::string& option4) {
 
 const std::string unfinished_head = " *** data files not processed to their end:\n";
 
-TEST(ProgramRun, BatchRunEndingAtAMissingOrBadFileFails) {
+// A data file or command file that fails ends the run: it is listed as not
+// processed to its end, and the names after it, up to the end of the list
+// (a line with blank columns 1-10), as not started; in batch mode and after
+// the menu alike.
+TEST(ProgramRun, RunEndingAtAMissingOrBadFileFailsAndNamesTheRest) {
+  const char* const batch = "\nlist.txt\nT\ny\n\n";
+  // Same commands for both names, the menu left at once, continue.
+  const char* const interactive = "\nlist.txt\nT\nn\n\n\n\n\n";
   struct Case {
     const char* what;
     const char* log;  // command file text; null: none
     bool data;
     const char* shown;
+    const char* input;
   } cases[] = {
-      {"data file missing", "", false, " data file not found:  site.txt"},
-      {"command file missing", nullptr, true, " *** log file not found:  site_log.txt"},
-      {"bad command file", "data file #  1  --  site.txt\nx\n", true, " *** error reading batch commands. re-run the"},
+      {"data file missing", "", false, " data file not found:  site.txt", batch},
+      {"command file missing", nullptr, true, " *** log file not found:  site_log.txt", batch},
+      {"bad command file", "data file #  1  --  site.txt\nx\n", true, " *** error reading batch commands. re-run the",
+       batch},
+      {"data file missing after the menu", nullptr, false, " data file not found:  site.txt", interactive},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir d;
     if (c.data) write_file("site.txt", "S1      1901   100   101   999\n");
     if (c.log) write_file("site_log.txt", c.log);
-    write_file("list.txt", "site.txt\n");
-    const Result r = run_program("\nlist.txt\nT\ny\n\n");
+    write_file("list.txt", "site.txt\nnext.txt\nlast one.txt\n          beyond.txt\nbeyond2.txt\n");
+    const Result r = run_program(c.input);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.screen.find(c.shown), std::string::npos) << r.screen;
-    EXPECT_NE(r.screen.find(unfinished_head + "     site.txt\n"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find(unfinished_head + "     site.txt\n *** data files not started:\n     next.txt\n"
+                                              "     last one.txt\n\n"),
+              std::string::npos)
+        << r.screen;
     EXPECT_NE(r.screen.find(" hit return to quit"), std::string::npos);
     EXPECT_EQ(collection_files(), 0);
     // The report keeps its opening lines, except without a command file.
-    EXPECT_EQ(std::filesystem::exists("site_out.txt"), c.log != nullptr);
+    EXPECT_EQ(std::filesystem::exists("site_out.txt"), c.log != nullptr || c.input == interactive);
   }
 }
 

@@ -1,12 +1,15 @@
 // The plot pages as a user meets them inside whole runs on published data,
-// with every plot switch on. Each scenario runs twice: in-process through the
-// recording backend, whose calls must carry finite numbers that stay inside
-// each panel's window (no spline or missing codes drawn as data), and as the
-// built program with scripted answers under a time limit.
+// with every plot switch on. Each scenario (one test per scenario) runs
+// in-process through the recording backend, whose calls must carry finite
+// numbers that stay inside each panel's window (no spline or missing codes
+// drawn as data), and as the built program with scripted answers under a
+// time limit, which must write what the run in-process writes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "tlimits.h"
 #include "plots/plplib.h"
 #include "support/program.h"
+#include "support/savedpage.h"
 #include "support/testutil.h"
 #include "support/wholerun.h"
 
@@ -130,11 +134,18 @@ const Scenario scenarios[] = {
     {"nm580 then nc004, same commands", "nm580.rwl nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1", "", ""},
 };
 
-// Copies the scenario's data files (names separated by blanks) and lists them.
+// The scenario's data files (names separated by blanks).
+std::vector<std::string> data_names(const Scenario& s) {
+  std::istringstream in(s.data);
+  std::vector<std::string> v;
+  for (std::string one; in >> one;) v.push_back(one);
+  return v;
+}
+
+// Copies the scenario's data files from `dir` and lists them.
 void data_files(const std::string& dir, const Scenario& s) {
-  std::istringstream names(s.data);
-  std::string list, one;
-  while (names >> one) {
+  std::string list;
+  for (const auto& one : data_names(s)) {
     fs::copy_file(fs::path(dir) / one, one);
     list += one + "\n";
   }
@@ -158,36 +169,93 @@ TEST(PagesInWholeRuns, TheCheckSeesCodesAndNaN) {
   EXPECT_EQ(faults(nan).size(), 2u);
 }
 
-TEST(PagesInWholeRuns, InProcessThroughTheRecorder) {
-  TOBRIK_NEED_RWL(dir);
-  for (const Scenario& s : scenarios) {
-    test::TempDir d;
-    data_files(dir, s);
-    const InProcess r = run_in_process(s);
-    EXPECT_TRUE(r.normal) << s.name << ": " << r.stop;
-    EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
-    EXPECT_GT(r.pages, 0) << s.name;
-    for (const auto& f : r.faults) ADD_FAILURE() << s.name << ": " << f;
+// "nm580 then nc004, same commands" gives "nm580_then_nc004__same_commands".
+std::string scenario_name(const ::testing::TestParamInfo<Scenario>& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+
+// One in-process run of the scenario in the current directory: a normal
+// end, pages drawn and every recorded call sound.
+InProcess checked_run_in_process(const Scenario& s) {
+  const InProcess r = run_in_process(s);
+  EXPECT_TRUE(r.normal) << r.stop;
+  EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos);
+  EXPECT_GT(r.pages, 0);
+  for (const auto& f : r.faults) ADD_FAILURE() << f;
+  return r;
+}
+
+// "" when a and b are equal; else the first line where they differ.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream sa(a), sb(b);
+  std::string la, lb;
+  for (int n = 1;; ++n) {
+    const bool ea = !std::getline(sa, la), eb = !std::getline(sb, lb);
+    if (ea && eb) return a == b ? "" : "the last line end";
+    if (ea != eb || la != lb) return "line " + std::to_string(n) + ": \"" + la + "\" against \"" + lb + "\"";
   }
 }
 
-// The built program on the same answers: a normal end within the time limit
-// and the saved page on disk. Plain build only: the sanitizers check the
-// same scenarios in-process above.
-TEST(PagesInWholeRunsPlainOnly, TheBuiltProgram) {
-  TOBRIK_NEED_RWL(dir);
-  for (const Scenario& s : scenarios) {
+class PagesInWholeRuns : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(PagesInWholeRuns, InProcessThroughTheRecorder) {
+  TOBRIK_NEED_RWL(dir, data_names(GetParam()));
+  test::TempDir d;
+  data_files(dir, GetParam());
+  checked_run_in_process(GetParam());
+}
+
+// The built program on the same answers ends normally within the time limit
+// and writes what the run in-process writes: the same console (the stop
+// text printed at the end besides), the same files byte for byte, and the
+// saved page as a PostScript file. Plain build only: the sanitizers check
+// the same scenarios in-process above.
+class PagesInWholeRunsPlainOnly : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(PagesInWholeRunsPlainOnly, TheBuiltProgramWritesWhatTheRunInProcessWrites) {
+  const Scenario& s = GetParam();
+  TOBRIK_NEED_RWL(dir, data_names(s));
+  InProcess in;
+  std::map<std::string, std::string> want;
+  {
     test::TempDir d;
     data_files(dir, s);
-    const auto r = test::run_program(script(s), 60);
-    const std::string tail = r.screen.substr(r.screen.size() > 1500 ? r.screen.size() - 1500 : 0);
-    EXPECT_EQ(r.status, 0) << s.name << "\n" << tail;
-    EXPECT_NE(r.screen.find("THIS IS THE END"), std::string::npos) << s.name;
-    if (*s.saved) {
-      EXPECT_GT(fs::exists(s.saved) ? fs::file_size(s.saved) : 0u, 0u) << s.name << " " << s.saved;
-    }
+    in = checked_run_in_process(s);
+    want = test::files_here();
   }
+  test::TempDir d;
+  data_files(dir, s);
+  const auto r = test::run_program(script(s), 60);
+  fs::remove("stdin.txt");
+  const std::string tail = r.screen.substr(r.screen.size() > 1500 ? r.screen.size() - 1500 : 0);
+  EXPECT_EQ(r.status, 0) << tail;
+  const bool blank_stop = in.stop.find_first_not_of(' ') == std::string::npos;
+  EXPECT_EQ(first_difference(r.screen, in.screen + (blank_stop ? "" : in.stop + "\n")), "");
+  const auto got = test::files_here();
+  for (const auto& [name, text] : want) {
+    const auto it = got.find(name);
+    if (it == got.end()) ADD_FAILURE() << name << " not written";
+    else EXPECT_TRUE(it->second == text) << name << " differs";
+  }
+  for (const auto& [name, text] : got)
+    if (!want.count(name) && name != s.saved) ADD_FAILURE() << name << " written only by the built program";
+  if (*s.saved) {
+    ASSERT_TRUE(got.count(s.saved)) << s.saved << " not saved";
+    EXPECT_EQ(test::saved_page_faults(got.at(s.saved)), std::vector<std::string>{}) << s.saved;
+  }
+  // Each data file has its report and chronologies.
+  for (const auto& f : data_names(s))
+    for (const char* suffix : {"_out.txt", "_crns.txt"}) {
+      const auto it = got.find(f + suffix);
+      EXPECT_TRUE(it != got.end() && !it->second.empty()) << f << suffix << " missing or empty";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, PagesInWholeRuns, ::testing::ValuesIn(scenarios), scenario_name);
+INSTANTIATE_TEST_SUITE_P(Scenarios, PagesInWholeRunsPlainOnly, ::testing::ValuesIn(scenarios), scenario_name);
 
 }  // namespace
 }  // namespace tobrik

@@ -17,8 +17,10 @@
 #include <thread>
 
 #include "support/program.h"
+#include "support/savedpage.h"
 #include "support/testutil.h"
 #include "support/wholerun.h"
+#include "support/xserver.h"
 
 namespace tobrik {
 namespace {
@@ -53,43 +55,32 @@ int band_pages(const PlotRecorder& rec) {
   return n;
 }
 
-// "n" in the menu of the first band page: the std, res and tob bands of the
-// data file stay undrawn, the band files are written all the same.
+// "n" in a band page's menu holds for the later band pages of the data file,
+// the regional curve's band among them (option 4 = -2, no pith offset file),
+// which stands between the raw band and the std band and takes the same
+// switch; the band files are written all the same. Answers: the raw band's
+// menu, the spline question asked after it, then with the regional curve
+// the offset file (0 = none) and the rcs band's menu when it is drawn.
 TEST(NoMorePlots, HoldsForTheLaterBandPages) {
-  for (const char* answer : {"c", "n"}) {
-    SCOPED_TRACE(answer);
-    test::TempDir d;
-    demo_data();
-    const test::WholeRun r = test::run_whole(script(bands, std::string(answer) + "\n"));
-    ASSERT_TRUE(r.normal) << r.stop;
-    EXPECT_EQ(band_pages(r.rec), *answer == 'n' ? 1 : 4);
-    EXPECT_EQ(count(r.screen, " change the spline? y/<n>"), 1);  // asked after the raw band page
-    for (const char* kind : {"raw", "std", "res", "tob"})
-      EXPECT_TRUE(fs::exists(std::string("demo.rwl_") + kind + "_95%cl.txt")) << kind;
-  }
-}
-
-// The regional curve's band page (option 4 = -2, no pith offset file) stands
-// between the raw band and the std band, and takes the same switch: "n" on
-// the raw band leaves it undrawn, and its own "n" leaves the std, res and
-// tob bands undrawn. Answers: the raw band's menu, the spline question, the
-// offset file (0 = none), the rcs band's menu when it is drawn.
-TEST(NoMorePlots, HoldsAcrossTheRegionalCurveBand) {
+  const std::string rcs = "4\n-2\nn\n";
   struct Case {
+    std::string menu;  // before the bands: "" or the regional curve
     const char* pages;
-    int drawn;  // band pages drawn: raw, rcs, std, res, tob
+    int drawn;  // band pages drawn: raw, (rcs,) std, res, tob
   };
-  for (const Case c : {Case{"c\n\n0\nc\n", 5}, Case{"n\n\n0\n", 1}, Case{"c\n\n0\nn\n", 2}}) {
-    SCOPED_TRACE(c.pages);
+  for (const Case& c : {Case{"", "c\n", 4}, Case{"", "n\n", 1}, Case{rcs, "c\n\n0\nc\n", 5},
+                        Case{rcs, "n\n\n0\n", 1}, Case{rcs, "c\n\n0\nn\n", 2}}) {
+    SCOPED_TRACE(c.menu + c.pages);
     test::TempDir d;
     demo_data();
-    const test::WholeRun r = test::run_whole(script("4\n-2\nn\n" + bands, c.pages));
+    const test::WholeRun r = test::run_whole(script(c.menu + bands, c.pages));
     ASSERT_TRUE(r.normal) << r.stop;
     EXPECT_EQ(band_pages(r.rec), c.drawn);
-    EXPECT_EQ(count(r.screen, " file name (/ to exit, 0 = none)"), 1);
-    for (const char* f : {"demo.rwl_raw_95%cl.txt", "demo.rwl_rcs_95%cl.txt", "demo.rwl_std_95%cl.txt",
-                          "demo.rwl_tob_95%cl.txt"})
-      EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_EQ(count(r.screen, " change the spline? y/<n>"), 1);
+    EXPECT_EQ(count(r.screen, " file name (/ to exit, 0 = none)"), c.menu.empty() ? 0 : 1);
+    for (const char* kind : {"raw", "std", "res", "tob"})
+      EXPECT_TRUE(fs::exists(std::string("demo.rwl_") + kind + "_95%cl.txt")) << kind;
+    EXPECT_EQ(fs::exists("demo.rwl_rcs_95%cl.txt"), !c.menu.empty());
   }
 }
 
@@ -100,29 +91,12 @@ void expect_outputs(const std::string& screen) {
     EXPECT_GT(fs::exists(f) ? fs::file_size(f) : 0u, 1000u) << f;
 }
 
-// Sets DISPLAY for the runs of one test and restores it after.
-class DisplayFor {
- public:
-  explicit DisplayFor(const std::string& display) {
-    if (const char* d = std::getenv("DISPLAY")) kept_ = d, had_ = true;
-    setenv("DISPLAY", display.c_str(), 1);
-  }
-  ~DisplayFor() {
-    if (had_) setenv("DISPLAY", kept_.c_str(), 1);
-    else unsetenv("DISPLAY");
-  }
-
- private:
-  std::string kept_;
-  bool had_ = false;
-};
-
 // DISPLAY names a display that does not answer (a stale ssh -X session):
 // one "***" line, the stand-in note, and a whole run with every file.
 TEST(ScreenPlainOnly, DeadDisplayNeverEndsTheRun) {
   test::TempDir d;
   demo_data();
-  const DisplayFor display(":65123");  // no server listens there
+  const test::DisplayFor display(":65123");  // no server listens there
   const auto r = test::run_program(script(bands + "\n19\n3", ""), 120);
   EXPECT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
   EXPECT_EQ(count(r.screen, " *** plotting library error: "), 1);
@@ -132,46 +106,6 @@ TEST(ScreenPlainOnly, DeadDisplayNeverEndsTheRun) {
   EXPECT_EQ(r.screen.find("plot window"), std::string::npos);
   expect_outputs(r.screen);
 }
-
-// A virtual X server of its own, on a display number it chooses.
-class VirtualX {
- public:
-  VirtualX() {
-    int fd[2];
-    if (::pipe(fd) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fd[0]);
-      const std::string out = std::to_string(fd[1]);
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24",
-               static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ::close(fd[1]);
-    // The server writes its display number once it takes connections.
-    std::string number;
-    pollfd p{fd[0], POLLIN, 0};
-    while (pid_ > 0 && ::poll(&p, 1, 15000) > 0) {
-      char c;
-      if (::read(fd[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fd[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~VirtualX() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  const std::string& display() const { return display_; }  // empty: no server
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // Presses <Enter> in every plot window, a few times a second, until stopped.
 class KeyPresser {
@@ -196,16 +130,16 @@ class KeyPresser {
 
 // Several pages on a real X server (Xvfb): each opens in its window with
 // one console line on how to go on, waits there for <Enter>, then the menu
-// follows; a saved page lands upright-marked on disk; the run ends normally
+// follows; a saved page lands on disk as a whole page turned upright; the run ends normally
 // with its files. Needs Xvfb and xdotool (scripts/install-deps).
 TEST(ScreenPlainOnly, PagesOnARealXServer) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs them)";
-  const VirtualX x;
-  if (x.display().empty()) GTEST_SKIP() << "no X server could be started";
+    TOBRIK_CANNOT_RUN("Xvfb or xdotool is not installed (scripts/install-deps installs them)");
+  const test::VirtualX x;
+  if (x.display().empty()) TOBRIK_CANNOT_RUN("no X server could be started");
   test::TempDir d;
   demo_data();
-  const DisplayFor display(x.display());
+  const test::DisplayFor display(x.display());
   test::ProgramResult r;
   {
     const KeyPresser keys(x.display());
@@ -228,7 +162,7 @@ TEST(ScreenPlainOnly, PagesOnARealXServer) {
   EXPECT_EQ(menus, windows + 1);
   EXPECT_EQ(after_window, windows);
   ASSERT_TRUE(fs::exists("raw_band.ps"));
-  EXPECT_NE(test::read_file("raw_band.ps").find("\n%%Orientation: Landscape\n"), std::string::npos);
+  EXPECT_EQ(test::saved_page_faults(test::read_file("raw_band.ps")), std::vector<std::string>{});
   expect_outputs(r.screen);
 }
 

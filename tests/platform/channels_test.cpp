@@ -27,6 +27,39 @@ TEST(Channels, CrlfRecordsReadLikeLf) {
   ch.close(10);
 }
 
+// Files of older editors end their lines with a lone CR; every reader
+// takes LF, CRLF and a lone CR alike, in any mix.
+TEST(Channels, LoneCrEndsARecordLikeLfAndCrlf) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> records;
+  };
+  const std::vector<Case> cases = {
+      {"lone CR", "one\rtwo\r\rlast\r", {"one", "two", "", "last"}},
+      {"mixed", "one\r\ntwo\rthree\nlast", {"one", "two", "three", "last"}},
+      {"CR before CRLF", "one\r\r\n", {"one", ""}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(split_records(c.text), c.records);
+    TempDir dir;
+    write_file("a.txt", c.text);
+    std::vector<std::string> lines = {"stale"};
+    ASSERT_TRUE(read_records("a.txt", lines));
+    EXPECT_EQ(lines, c.records);
+    auto& ch = channels();
+    ASSERT_TRUE(ch.open(10, "a.txt", OpenStatus::old));
+    for (const auto& r : c.records) EXPECT_EQ(ch.read(10), r);
+    EXPECT_FALSE(ch.read(10));
+    EXPECT_EQ(ch.records(10), c.records.size());
+    ch.close(10);
+  }
+  std::vector<std::string> none;
+  EXPECT_FALSE(read_records("missing.txt", none));
+}
+
 TEST(Channels, OpenStatuses) {
   TempDir dir;
   auto& ch = channels();

@@ -2,11 +2,19 @@
 // directory, and the null device.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
+#include <utility>
+#include <vector>
+#include <thread>
 
 #include "include/blocks.h"
 #include "platform/channels.h"
@@ -14,7 +22,9 @@
 #include "plots/crnplt1.h"
 #include "plots/crnplt3.h"
 #include "plots/plplib.h"
+#include "support/savedpage.h"
 #include "support/testutil.h"
+#include "support/xserver.h"
 
 namespace tobrik {
 namespace {
@@ -39,38 +49,109 @@ TEST(RealLibrary, SavedPageIsPostScriptWithItsTitle) {
   chronology_page("s\nchron.ps\nc\n");
   ASSERT_TRUE(std::filesystem::exists("chron.ps"));
   const std::string ps = test::read_file("chron.ps");
-  EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+  EXPECT_EQ(test::saved_page_faults(ps), std::vector<std::string>{});
   EXPECT_NE(ps.find("siteA.txt raw chronology"), std::string::npos);
   EXPECT_NE(ps.find("(samples \\(z2\\)) show"), std::string::npos);  // PostScript escapes parentheses
-  // The page is drawn turned onto a portrait sheet (a bounding box taller
-  // than wide); the orientation comment among the header comments tells
-  // viewers to turn it upright.
-  const std::size_t header_end = ps.find("%%EndComments");
-  ASSERT_NE(header_end, std::string::npos);
-  const std::size_t orient = ps.find("\n%%Orientation: Landscape\n");
-  EXPECT_LT(orient, header_end);
-  int llx = 0, lly = 0, urx = 0, ury = 0;
-  ASSERT_EQ(std::sscanf(ps.c_str() + ps.find("%%BoundingBox:"), "%%%%BoundingBox: %d %d %d %d", &llx, &lly, &urx, &ury), 4);
-  EXPECT_GT(ury - lly, urx - llx);
-  EXPECT_EQ(ps.find("%%Orientation:", orient + 2), std::string::npos);  // once
   EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "chron.ps");  // no file left beside it
 }
 
-// Marking a saved page: once, only a PostScript page, the rest byte for
-// byte as it was.
-TEST(RealLibrary, LandscapeMarkLeavesThePageWhole) {
+// Turning a page upright: the bounding box turns (a point (x, y) of the
+// portrait letter sheet, 612 points wide, stands at (y, 612 - x)), the
+// library's page transformation moves from ahead of the pages into every
+// page after the turn, and the rest stays byte for byte; once only, and
+// only a page of the library's making.
+TEST(RealLibrary, TurningUprightLeavesThePageWhole) {
   test::TempDir dir;
-  const std::string body = "%%Page: 1 1\nbop\n0 0 M 10 10 D S\n%%EOF\n";
-  test::write_file("a.ps", "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 40 21 592 718\n%%Title: x\n%%EndComments\n" + body);
-  EXPECT_TRUE(mark_landscape("a.ps"));
-  EXPECT_TRUE(mark_landscape("a.ps"));
-  EXPECT_EQ(test::read_file("a.ps"), "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 40 21 592 718\n%%Orientation: Landscape\n"
-                                     "%%Title: x\n%%EndComments\n" + body);
-  test::write_file("b.txt", "not a page\n%%EndComments\n");
-  EXPECT_FALSE(mark_landscape("b.txt"));
-  EXPECT_EQ(test::read_file("b.txt"), "not a page\n%%EndComments\n");
-  EXPECT_FALSE(mark_landscape("missing.ps"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+  const std::string header = "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 40 21 592 718\n%%Title: x\n%%EndComments\n";
+  const std::string page = "/PSSave save def\n@SetPlot\n\n%%Page: 1 1\nbop\n0 0 M 10 10 D S\neop\n%%Page: 2 2\nbop\neop\n"
+                           "%%Trailer\n%%Pages: 2\n@end\n%%EOF\n";
+  test::write_file("a.ps", header + page);
+  EXPECT_TRUE(turn_upright("a.ps"));
+  const std::string turned = test::read_file("a.ps");
+  EXPECT_TRUE(turn_upright("a.ps"));
+  EXPECT_EQ(test::read_file("a.ps"), turned);
+  const std::string turn = "@Upright { 0 612 translate -90 rotate } if @SetPlot\n";
+  const std::string turned_header = "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 21 20 718 572\n%%Title: x\n%%EndComments\n";
+  const std::string turned_page = "/PSSave save def\n\n%%Page: 1 1\nbop\n" + turn + "0 0 M 10 10 D S\neop\n%%Page: 2 2\nbop\n" +
+                                  turn + "eop\n%%Trailer\n%%Pages: 2\n@end\n%%EOF\n";
+  ASSERT_EQ(turned.rfind(turned_header, 0), 0u) << turned;
+  ASSERT_GE(turned.size(), turned_header.size() + turned_page.size());
+  EXPECT_EQ(turned.substr(turned.size() - turned_page.size()), turned_page) << turned;
+  const std::string prolog = turned.substr(turned_header.size(), turned.size() - turned_header.size() - turned_page.size());
+  EXPECT_NE(prolog.find("/@Upright true def"), std::string::npos) << prolog;
+  EXPECT_NE(prolog.find("setpagedevice"), std::string::npos) << prolog;
+  EXPECT_EQ(test::saved_page_faults(turned), std::vector<std::string>{});
+
+  // Not pages of the library's making: left as they are.
+  const std::vector<std::pair<const char*, std::string>> others = {
+      {"text.ps", "not a page\n%%EndComments\n"},
+      {"nobox.ps", "%!PS-Adobe-2.0\n%%Title: x\n%%EndComments\n" + page},
+      {"atend.ps", "%!PS-Adobe-2.0\n%%BoundingBox: (atend)\n%%EndComments\n" + page},
+      {"turned.ps", "%!PS-Adobe-2.0\n%%BoundingBox: 40 21 592 718\n%%Orientation: Landscape\n%%EndComments\n" + page},
+      {"noset.ps", header + "%%Page: 1 1\nbop\neop\n%%EOF\n"},
+      {"nobop.ps", header + "@SetPlot\n%%Page: 1 1\n0 0 M\neop\n%%EOF\n"},
+  };
+  for (const auto& [name, text] : others) {
+    test::write_file(name, text);
+    EXPECT_FALSE(turn_upright(name)) << name;
+    EXPECT_EQ(test::read_file(name), text) << name;
+  }
+  EXPECT_FALSE(turn_upright("missing.ps"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+            1 + static_cast<long>(others.size()));  // no file left beside them
+}
+
+// A saved page as ghostscript renders it, plainly and cropped to its
+// bounding box: a landscape image with a frame round the page and a box
+// filled in the page's upper left; most of the ink stands in the image's
+// upper left quarter (a page on its side or upside down puts it elsewhere).
+// Needs ghostscript (scripts/install-deps).
+TEST(RealLibrary, SavedPageRendersUprightInGhostscript) {
+  if (std::system("command -v gs >/dev/null 2>&1") != 0)
+    TOBRIK_CANNOT_RUN("ghostscript is not installed (scripts/install-deps installs it)");
+  test::TempDir dir;
+  set_screen_device("null", false);
+  ASSERT_TRUE(plot_pass("psc", "box.ps", [] {
+    PlotBackend& p = plib();
+    p.scol0(0, 255, 255, 255);
+    p.scol0(15, 0, 0, 0);
+    p.init();
+    p.adv(0);
+    p.col0(15);
+    p.vpor(0.02, 0.98, 0.02, 0.98);
+    p.wind(0, 1, 0, 1);
+    p.line(std::vector<double>{0, 1, 1, 0, 0}, std::vector<double>{0, 0, 1, 1, 0});
+    p.vpor(0.05, 0.35, 0.6, 0.95);
+    p.wind(0, 1, 0, 1);
+    p.fill(std::vector<double>{0, 1, 1, 0}, std::vector<double>{0, 0, 1, 1});
+    p.end();
+  }));
+  for (const char* crop : {"", "-dEPSCrop"}) {
+    SCOPED_TRACE(crop);
+    const std::string cmd = std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pgmraw -r20 ") + crop +
+                            " -sOutputFile=box.pgm box.ps >gs.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << test::read_file("gs.txt");
+    // The grey image: "P5", comment lines, "width height", "255", then a
+    // byte a pixel, row by row from the top.
+    const std::string pgm = test::read_file("box.pgm");
+    std::istringstream head(pgm);
+    std::string line;
+    int w = 0, h = 0, max = 0;
+    ASSERT_TRUE(std::getline(head, line) && line == "P5") << pgm.substr(0, 20);
+    while (std::getline(head, line) && line.rfind('#', 0) == 0) {
+    }
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d", &w, &h), 2) << line;
+    ASSERT_TRUE(std::getline(head, line) && std::sscanf(line.c_str(), "%d", &max) == 1 && max == 255) << line;
+    const std::size_t at = static_cast<std::size_t>(head.tellg());
+    ASSERT_EQ(pgm.size(), at + static_cast<std::size_t>(w) * h);
+    EXPECT_GT(w, h);
+    int ink[2][2] = {{0, 0}, {0, 0}};  // [lower half][right half]
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (static_cast<unsigned char>(pgm[at + static_cast<std::size_t>(y) * w + x]) < 128) ++ink[2 * y >= h][2 * x >= w];
+    EXPECT_GT(ink[0][0], 2 * std::max({ink[0][1], ink[1][0], ink[1][1]}))
+        << ink[0][0] << ' ' << ink[0][1] << ' ' << ink[1][0] << ' ' << ink[1][1];
+  }
 }
 
 // A display that cannot be opened: the library gives up inside the drawing
@@ -78,21 +159,62 @@ TEST(RealLibrary, LandscapeMarkLeavesThePageWhole) {
 // device.
 TEST(RealLibrary, DeadDisplayDoesNotEndTheRun) {
   test::TempDir dir;
-  const char* kept = std::getenv("DISPLAY");
-  const std::string before = kept ? kept : "";
-  setenv("DISPLAY", ":65123", 1);  // no server listens there
-  set_screen_device("xwin", false);
-  std::string screen;
-  chronology_page("c\n", &screen);
-  std::string again;
-  chronology_page("c\n", &again);
-  if (kept) setenv("DISPLAY", before.c_str(), 1);
-  else unsetenv("DISPLAY");
+  std::string screen, again;
+  {
+    const test::DisplayFor display(":65123");  // no server listens there
+    set_screen_device("xwin", false);
+    chronology_page("c\n", &screen);
+    chronology_page("c\n", &again);
+  }
   EXPECT_NE(screen.find("\n *** plotting library error: Can't open display; no pages on the screen from here on\n"
                         "\n note: no display is available"),
             std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("plot window"), std::string::npos);  // no window, so no word of one
+  EXPECT_EQ(again.find(" *** "), std::string::npos);
+  EXPECT_EQ(screen_device(), "null");
+  set_screen_device("null", false);
+}
+
+// The display goes away while a page is in its window (its X server ends):
+// the console says that the display was lost, once, in place of the X
+// library's own line on standard error, and the run goes on with the null
+// device. Needs Xvfb and xdotool (scripts/install-deps).
+TEST(RealLibrary, DisplayLostWhileAPageIsUp) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    TOBRIK_CANNOT_RUN("Xvfb or xdotool is not installed (scripts/install-deps installs them)");
+  test::VirtualX x;
+  if (x.display().empty()) TOBRIK_CANNOT_RUN("no X server could be started");
+  test::TempDir dir;
+  std::string screen, again;
+  {
+    const test::DisplayFor display(x.display());
+    set_screen_device("xwin", false);
+    // The server ends once the page's window is there.
+    std::thread end_server([&x] {
+      (void)std::system(("DISPLAY=" + x.display() +
+                         " timeout 60 xdotool search --sync --name PLplot >/dev/null 2>&1").c_str());
+      x.stop();
+    });
+    // What the drawing process writes on standard error goes to a file.
+    std::fflush(stderr);
+    const int kept = ::dup(2);
+    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, 2);
+    ::close(err);
+    chronology_page("c\n", &screen);
+    ::dup2(kept, 2);
+    ::close(kept);
+    end_server.join();
+    chronology_page("c\n", &again);
+  }
+  EXPECT_NE(screen.find("\n the page is in the plot window: press <Enter> there for the plot options menu\n"
+                        "\n *** plotting library error: the display was lost; no pages on the screen from here on\n"
+                        "\n note: no display is available"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find(" *** "), screen.rfind(" *** "));  // once
+  EXPECT_EQ(test::read_file("stderr.txt"), "");
   EXPECT_EQ(again.find(" *** "), std::string::npos);
   EXPECT_EQ(screen_device(), "null");
   set_screen_device("null", false);

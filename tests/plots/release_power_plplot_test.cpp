@@ -9,6 +9,7 @@
 #include "include/blocks.h"
 #include "plots/plplib.h"
 #include "plots/plt6.h"
+#include "support/savedpage.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -25,7 +26,7 @@ TEST(RealLibrary, SavedReleasePageListsItsRelease) {
   test::ScriptedConsole sc("s\nrelease.ps\nc\n");
   nowacki(x.data(), "STEP1   ", iyr, n, 10, 25, 0, 'N', m.data(), se.data(), g.data(), iplot);
   const std::string ps = test::read_file("release.ps");
-  EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+  EXPECT_EQ(test::saved_page_faults(ps), std::vector<std::string>{});
   EXPECT_NE(ps.find("Release dates: 1860"), std::string::npos);
   EXPECT_NE(ps.find("STEP1 running mean growth series"), std::string::npos);
 }
@@ -45,7 +46,7 @@ TEST(RealLibrary, SpectraPageSavesBothFiles) {
     test::ScriptedConsole sc("r\ns\nc\n");
     plt6(nf, 4, nf, tab.data(), logf, "STD", "RES", "TOB");
     const std::string ps = test::read_file("PowerSpectra.ps");
-    EXPECT_EQ(ps.rfind("%!PS", 0), 0u) << logf;
+    EXPECT_EQ(test::saved_page_faults(ps), std::vector<std::string>{}) << logf;
     EXPECT_NE(ps.find("Spectral Power of Chronologies"), std::string::npos) << logf;
     EXPECT_EQ(test::read_lines("PowerSpectra.txt").size(), 2u + nf) << logf;
   }

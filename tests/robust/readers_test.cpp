@@ -148,7 +148,8 @@ TEST(Robustness, GeneratedTucsonFilesDamaged) {
   };
   std::uint32_t seed = 5000;
   for (int i = 0; i < 2; ++i) {
-    if (std::system((cmds[i] + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "gen-rwl not runnable";
+    if (std::system((cmds[i] + " >/dev/null 2>&1").c_str()) != 0)
+      TOBRIK_CANNOT_RUN("scripts/gen-rwl did not run (python3 missing?)");
     mutate_and_read(test::read_file("g" + std::to_string(i + 1) + ".rwl"), "mr", seed, 60, "gen" + std::to_string(i + 1));
     seed += 100;
   }

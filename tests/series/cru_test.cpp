@@ -1,11 +1,14 @@
 // UEA CRU input and the compact layout, with the documented worked examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "blocks.h"
 #include "platform/fields.h"
 #include "series/cru.h"
+#include "series/tucson.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -43,7 +46,7 @@ std::vector<CruRead> read_cru(const std::string& content) {
     rinfrn(r.name, r.first, r.n, v.data(), counts.data(), pos, unit, r.title, maxlen);
     r.pos = pos;
     if (r.n == -999) break;
-    r.v.assign(v.begin(), v.begin() + r.n);
+    r.v.assign(v.begin(), v.begin() + std::clamp(r.n, 0, maxlen));  // a misread header may give any count
     out.push_back(r);
   }
   channels().close(unit);
@@ -109,6 +112,47 @@ TEST(CruReader, UnreadableValueRecordAndEndOfFileStop) {
   ScriptedConsole sc("\n");
   EXPECT_STOPS(read_cru("ABC00119001930\n" + cru_values({1, 2}) + "\n"), false);
   EXPECT_NE(sc.screen().find("***"), std::string::npos);
+}
+
+// The program's own CRU output read back as CRU data, around the year
+// where the header's years change width: 5 columns (7-11, 12-16) once either
+// year is -1000 or below, 4 columns (7-10, 11-14) from -999 up. Each header
+// is the documented layout; the years and every value come back (the
+// thousandths of the index lines read as hundredths: ten times larger).
+TEST(CruReader, OwnOutputAtTheYearMinus1000) {
+  struct Case {
+    int first, n;
+    const char* header;
+  } cases[] = {
+      {-1000, 10, "BOUND -1000 -991"},  // -1000 itself takes 5 columns
+      {-1000, 1, "BOUND -1000-1000"},
+      {-1001, 3, "BOUND -1001 -999"},   // the first year alone is -1000 or below
+      {-999, 10, "BOUND -999-990"},     // -999: 4 columns
+      {-999, 1, "BOUND -999-999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    TempDir dir;
+    ScriptedConsole sc("");
+    std::vector<float> v(static_cast<std::size_t>(c.n));
+    for (int i = 0; i < c.n; ++i) v[i] = 0.5f + 0.01f * static_cast<float>(i);
+    ASSERT_TRUE(channels().open(unit, "w.txt", OpenStatus::fresh));
+    std::string name = "BOUND", title(85, ' ');
+    std::array<std::string, 3> hl = {std::string(85, ' '), std::string(85, ' '), std::string(85, ' ')};
+    int first = c.first, n = c.n, pos = 0;
+    trrw(name, first, n, v.data(), nullptr, pos, unit, 0, "cr", title, "std", maxlen, hl);
+    channels().close(unit);
+    const std::string written = test::read_file("w.txt");
+    EXPECT_EQ(written.substr(0, written.find('\n')), c.header);
+
+    const auto r = read_cru(written);
+    EXPECT_EQ(sc.screen().find("***"), std::string::npos) << sc.screen();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].name, "BOUND   ");
+    EXPECT_EQ(r[0].first, c.first);
+    ASSERT_EQ(r[0].n, c.n);
+    for (int i = 0; i < c.n; ++i) EXPECT_NEAR(r[0].v[i], 5.0 + 0.1 * i, 1e-5) << i;
+  }
 }
 
 // Regression: all-blank records became empty series of year 0.

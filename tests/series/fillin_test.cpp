@@ -77,6 +77,16 @@ struct Infill {
   }
   void run() { fillin(mask.data(), y.data(), ys.data(), w.data()); }
   std::vector<Page> pages() const { return pages_of(rec); }
+  // With interactive gap filling (option 7 = 1) the first-pass page of a
+  // series with missing years shows it as bridged; every page's menu is left
+  // and its period accepted.
+  std::vector<Page> run_interactive(const std::vector<std::vector<float>>& by_series, int first) {
+    icommands(7, 1) = 1;
+    store(by_series, first);
+    ScriptedConsole sc(std::string(2 * by_series.size(), '\n'));
+    run();
+    return pages();
+  }
 };
 
 std::vector<float> wavy(int n, float level, float phase) {
@@ -163,15 +173,11 @@ TEST(Fillin, LongGapsAreBridgedByTheNeighbourLine) {
   struct Case { int g0, len; bool bridged; } cases[] = {{1, 21, true}, {1, 20, false}, {30, 25, true}};
   for (auto c : cases) {
     Infill f;
-    icommands(7, 1) = 1;  // interactive: the first-pass page shows the bridged series
     std::vector<float> line(70);
     for (int t = 0; t < 70; ++t) line[t] = 2.0f + 0.05f * static_cast<float>(t);
     std::vector<float> s = line;
     for (int t = c.g0; t < c.g0 + c.len; ++t) s[t] = missing;
-    f.store({s, wavy(70, 1.0f, 0.3f)}, 1900);
-    ScriptedConsole sc("\n\n");  // leave the page menu, accept the period
-    f.run();
-    const auto pages = f.pages();
+    const auto pages = f.run_interactive({s, wavy(70, 1.0f, 0.3f)}, 1900);
     ASSERT_EQ(pages.size(), 1u);
     const Page& p = pages[0];
     EXPECT_EQ(p.missing_years.front(), 1900 + c.g0);
@@ -185,6 +191,37 @@ TEST(Fillin, LongGapsAreBridgedByTheNeighbourLine) {
     }
     expect_filled({s, wavy(70, 1.0f, 0.3f)});
   }
+}
+
+// A long gap whose neighbours are not on a line: the bridge is the
+// least-squares line through exactly the valid years among the 10 before the
+// gap and the 10 after it. Series from 1800: 1800 (not a neighbour, the 11th
+// year before), the left neighbours 1801-1810 with 1805 missing, the gap
+// 1811-1835, the right neighbours 1836-1845, then 1846-1850 (not neighbours).
+// The line through the 19 valid neighbours was computed outside the program
+// in double precision (python3: slope = sum (x - xbar)(y - ybar) / sum
+// (x - xbar)^2, intercept = ybar - slope xbar): slope 0.030363620277802,
+// intercept -53.550066354065. Leaving out the last right-hand neighbour
+// (3.4 at 1845) moves the estimates by 0.007 to 0.098; taking in 1846 or
+// 1800 moves them by up to 0.5.
+TEST(Fillin, LongGapBridgeIsTheLineThroughItsValidNeighbours) {
+  Infill f;
+  const float left[10] = {1.0f, 1.4f, 0.9f, 1.3f, missing, 1.6f, 1.2f, 1.5f, 1.0f, 1.8f};
+  const float right[10] = {2.0f, 1.7f, 2.3f, 1.9f, 2.4f, 2.1f, 2.6f, 2.2f, 2.5f, 3.4f};
+  std::vector<float> s(51, 9.0f);
+  for (int i = 0; i < 10; ++i) {
+    s[1 + i] = left[i];
+    s[36 + i] = right[i];
+  }
+  for (int t = 11; t <= 35; ++t) s[t] = missing;
+  const auto pages = f.run_interactive({s, wavy(51, 1.0f, 0.3f)}, 1800);
+  ASSERT_EQ(pages.size(), 1u);
+  const Page& p = pages[0];
+  EXPECT_EQ(p.series[5], missing);  // a gap of 1 year is left to the spline
+  const double slope = 0.030363620277802, intercept = -53.550066354065;
+  // Single precision: intercept and slope x year are near 55 in size, where
+  // one unit of the last place is 4e-6; the line's values carry a few of them.
+  for (int t = 11; t <= 35; ++t) EXPECT_NEAR(p.series[t], intercept + slope * (1800 + t), 2e-5) << 1800 + t;
 }
 
 // The period question: a typed period of 0 or less, or no integer, asks

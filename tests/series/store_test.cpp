@@ -223,6 +223,9 @@ TEST(Trread, EmptyAndAllMissingSeriesAreSkippedWithAWarning) {
   EXPECT_NE(r.screen.find(" *** series E0 (series 1 of the file) has no values: skipped"), std::string::npos);
   EXPECT_NE(r.screen.find(" *** series E2 (series 3 of the file) has no values: skipped"), std::string::npos);
   EXPECT_NE(r.screen.find(" *** series M3 (series 4 of the file) has no valid values: skipped"), std::string::npos);
+  // A series without values is named in the report's reading section too.
+  EXPECT_TRUE(has_line(r.report, " *** series E0 (series 1 of the file) has no values: skipped"));
+  EXPECT_TRUE(has_line(r.report, " *** series E2 (series 3 of the file) has no values: skipped"));
   ASSERT_EQ(read_positions.npos, 5);
   EXPECT_EQ(read_positions(1).fate, SeriesFate::skipped);
   EXPECT_EQ(read_positions(4).fate, SeriesFate::skipped);
@@ -248,6 +251,7 @@ TEST(Trread, CompactSeriesOfCountZeroIsSkipped) {
   EXPECT_EQ(tsi1.itab(2, ily), 1951);
   EXPECT_NE(r.screen.find(" *** series EMPTY (series 1 of the file) has no values: skipped"),
             std::string::npos);
+  EXPECT_TRUE(has_line(r.report, " *** series EMPTY (series 1 of the file) has no values: skipped"));
   EXPECT_EQ(read_positions(1).fate, SeriesFate::skipped);
   EXPECT_EQ(read_positions(2).kept_as, 1);
 }
@@ -436,7 +440,7 @@ TEST(TrreadRealFiles, EveryFileReads) {
 }
 
 TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "cana326_error.rwl");
   TempDir tmp;
   const Result r = run_trread(dir + "/cana326_error.rwl");
   // NRX14B's decades 1300-1340 carry the name NRX14A and -7 placeholders:
@@ -464,7 +468,8 @@ TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
 // ----------------------------------------------------------- damaged files
 
 // A well-formed Tucson ring-width file in layout A, read with nothing but
-// its columns: field i of a line is the year on the line plus i; 999 ends a
+// its columns: field i of a line is the year on the line plus i (a first
+// line's fields end where the series' second line begins); 999 ends a
 // series in hundredths, -9999 one in thousandths. The reference for the
 // damaged copies below.
 struct PlainSeries {
@@ -476,6 +481,7 @@ std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
   std::vector<PlainSeries> out;
   std::vector<long> w;
   int first = 0;
+  std::size_t lines_read = 0, first_line_values = 0;
   for (std::string l : lines) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     l.resize(80, ' ');
@@ -483,7 +489,11 @@ std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
     if (y.find_first_not_of(' ') == std::string::npos ||
         y.find_first_not_of(" -0123456789") != std::string::npos)
       continue;  // a header or blank line
-    if (w.empty()) first = std::atoi(y.c_str());
+    if (w.empty()) {
+      first = std::atoi(y.c_str());
+      lines_read = 0;
+    }
+    if (++lines_read == 2) first = std::atoi(y.c_str()) - static_cast<int>(first_line_values);
     for (int i = 0; i < 10; ++i) {
       const long f = std::atol(l.substr(12 + 6 * i, 6).c_str());
       if (f == 999 || f == -9999) {
@@ -496,6 +506,7 @@ std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
       if (l.substr(12 + 6 * i, 6).find_first_not_of(' ') == std::string::npos) break;
       w.push_back(f);
     }
+    if (lines_read == 1) first_line_values = w.size();
   }
   return out;
 }
@@ -505,7 +516,7 @@ std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
 // is lost or merged, and the damage gets one "***" line on the console and
 // one in the report's reading section with the series and the line number.
 TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "nm580.rwl");
   using Lines = std::vector<std::string>;
   // Line 10 of ca533 is "CAM011  1620    46    84 ...", line 46 CAM011's last.
   auto set = [](Lines& l, std::size_t line, std::size_t col, const std::string& text) {
@@ -559,6 +570,7 @@ TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
     SCOPED_TRACE(c.what);
     TempDir tmp;
     const Lines good = test::read_lines(dir + "/" + c.file);
+    ASSERT_FALSE(good.empty()) << c.file << " cannot be read";
     const std::vector<PlainSeries> want = plain_read(good);
     Lines bad = good;
     for (auto& l : bad)
@@ -604,6 +616,174 @@ TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
     // No damaged line becomes a header line: ca533 has none, nm580 three.
     const std::string h1 = std::string(c.file) == "nm580.rwl" ? rtrim(bad[0]) : "";
     EXPECT_EQ(commands.hdrline[0], fixlen(h1, 85));
+  }
+}
+
+// One damage of one line on a copy of a published file, each of a kind the
+// reader once turned into moved, dropped or invented values or a lost
+// series: every value stays at its own year (a row says which series it
+// changes and how), the series count holds, and the damage gets one "***"
+// line on the console and one in the report's reading section, besides the
+// notes the published file gets itself.
+TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
+  TOBRIK_NEED_RWL(dir);
+  using Lines = std::vector<std::string>;
+  using Series = std::vector<PlainSeries>;
+  auto set = [](Lines& l, std::size_t line, std::size_t col, const std::string& text) {
+    l[line - 1].replace(col - 1, text.size(), text);
+  };
+  // The line numbers of a series (the first with that name) and the field
+  // of its end marker removed from its last line.
+  auto lines_of = [](const Lines& l, const std::string& name) {
+    std::pair<std::size_t, std::size_t> r{0, 0};
+    for (std::size_t i = 0; i < l.size(); ++i)
+      if (l[i].compare(0, 8, fixlen(name, 8)) == 0) {
+        if (r.first == 0) r.first = i + 1;
+        r.second = i + 1;
+      } else if (r.first != 0) {
+        break;
+      }
+    return r;
+  };
+  auto drop_marker = [](std::string& line) {
+    const std::size_t at = line.find_last_not_of(' ');
+    line.resize(line.find_last_of(' ', at) + 1);
+    line.resize(line.find_last_not_of(' ') + 1);
+  };
+  // The series that `name` holds in the expected reading.
+  auto series = [](Series& s, const std::string& name) -> PlainSeries& {
+    for (auto& p : s)
+      if (p.name == fixlen(name, 8)) return p;
+    ADD_FAILURE() << name;
+    return s.front();
+  };
+  // The second series takes the first one's name after its marker is lost.
+  auto same_name = [&](const std::string& a, const std::string& b) {
+    return [&, a, b](Lines& l) {
+      drop_marker(l[lines_of(l, a).second - 1]);
+      const auto [from, to] = lines_of(l, b);
+      for (std::size_t i = from; i <= to; ++i) set(l, i, 1, fixlen(a, 8));
+    };
+  };
+  auto renamed = [&](const std::string& b, const std::string& a) {
+    return [&, a, b](Series& s) { series(s, b).name = fixlen(a, 8); };
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<void(Lines&)> damage;
+    std::function<void(Series&)> changes;  // what the damage rightly changes
+    std::string message;                   // the note, from "*** series"
+    const char* eol = "\n";
+    bool ends_with_eol = true;
+  };
+  const std::vector<Case> cases = {
+      {"first line's year mistyped within its decade", "ca533.rwl",
+       [&](Lines& l) { set(l, 47, 9, "1436"); }, nullptr,
+       "*** series CAM021, line 47: first year 1436 written, 1433 taken: the line's 7 values end "
+       "where decade 1440 begins"},
+      {"first line of two values written 1535", "ca533.rwl",
+       [&](Lines& l) { set(l, 254, 9, "1535"); }, nullptr,
+       "*** series CAM042, line 254: first year 1535 written, 1538 taken: the line's 2 values end "
+       "where decade 1540 begins"},
+      {"first line's name mistyped", "ca533.rwl", [&](Lines& l) { set(l, 47, 6, "l"); }, nullptr,
+       "*** series CAM021, line 47: name CAM021 expected, found CAM02l: read as the first line of "
+       "CAM021"},
+      {"last line's name mistyped", "ca533.rwl", [&](Lines& l) { set(l, 102, 6, "l"); }, nullptr,
+       "*** series CAM021, line 102: name CAM021 expected, found CAM02l: read as decade 1980 of "
+       "CAM021"},
+      {"TAB between name and year", "ca533.rwl",
+       [&](Lines& l) { l[73] = "CAM021\t" + l[73].substr(8); }, nullptr,
+       "*** series CAM021, line 74: a control character in the name field: read as decade 1700 of "
+       "CAM021"},
+      {"lone CR line ends", "ca533.rwl", [](Lines&) {}, nullptr, "", "\r"},
+      {"cut inside a field of the last line", "ca533.rwl",
+       [](Lines& l) { l.back().resize(29); },  // "CAM211  1960    49    16     6"
+       [&](Series& s) { s.back().v.resize(s.back().v.size() - 7); },
+       "*** series CAM211 has no end marker before the end of the file, which cuts line 2362 "
+       "inside a field: that field is no value: kept with its 1336 values (read as hundredths of "
+       "a millimetre)",
+       "\n", false},
+      {"end marker lost before a series of the same name", "ca533.rwl",
+       same_name("CAM021", "CAM031"), renamed("CAM031", "CAM021"),
+       "*** series CAM021, line 103: an end marker or decade 1990 expected, found CAM021 1356, the "
+       "first line of another series of that name: end marker missing, the series ends at 1983 "
+       "(read as hundredths of a millimetre)"},
+      // Here the second series' lines came back to the first one's decades
+      // and merged into it.
+      {"end marker lost before a series of the same name, thousandths", "nm580.rwl",
+       same_name("BCS06A", "BCS06B"), renamed("BCS06B", "BCS06A"),
+       "*** series BCS06A, line 114: an end marker or decade 1740 expected, found BCS06A 1235, the "
+       "first line of another series of that name: end marker missing, the series ends at 1737 "
+       "(read as thousandths of a millimetre)"},
+      // A series in hundredths after series in thousandths: read ten times
+      // too small, which the note's units show.
+      {"end marker lost in a file of mixed units", "cana326_error.rwl",
+       [&](Lines& l) { drop_marker(l[lines_of(l, "TH1011").second - 1]); },
+       [&](Series& s) {
+         for (float& v : series(s, "TH1011").v) v /= 10;
+       },
+       "*** series TH1011, line 1309: an end marker or decade 1980 expected, found TH1012 1691: "
+       "end marker missing, the series ends at 1975 (read as thousandths of a millimetre)"},
+  };
+  // One row; a failed assertion ends the row, not the table.
+  auto check = [&](const Case& c) {
+    TempDir tmp;
+    const Lines good = test::read_lines(dir + "/" + c.file);
+    Series want = plain_read(good);
+    if (c.changes) c.changes(want);
+    Lines bad = good;
+    for (auto& l : bad)
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+    // The notes of the published file itself.
+    std::string content;
+    for (const auto& l : bad) content += l + "\n";
+    test::write_file("d.rwl", content);
+    std::vector<std::string> own;
+    for (const auto& l : run_trread("d.rwl").report)
+      if (l.rfind(" *** series", 0) == 0) own.push_back(l);
+    c.damage(bad);
+    content.clear();
+    for (std::size_t i = 0; i < bad.size(); ++i)
+      content += bad[i] + (i + 1 < bad.size() || c.ends_with_eol ? c.eol : "");
+    test::write_file("d.rwl", content);
+    const Result r = run_trread("d.rwl");
+
+    ASSERT_EQ(tsi1.nc, static_cast<int>(want.size()));
+    for (int k = 1; k <= tsi1.nc; ++k) {
+      const PlainSeries& p = want[static_cast<std::size_t>(k - 1)];
+      SCOPED_TRACE(p.name);
+      ASSERT_EQ(tsi1.ident(k), p.name);
+      ASSERT_EQ(tsi1.itab(k, ify), p.first);
+      ASSERT_EQ(tsi1.itab(k, ily), p.first + static_cast<int>(p.v.size()) - 1);
+      for (std::size_t i = 0; i < p.v.size(); ++i)
+        ASSERT_NEAR(tsi1.x(static_cast<int>(i) + 1, k), p.v[i], 1e-6) << p.first + int(i);
+    }
+    // The file's own notes and the damage's one, on the console and in the
+    // reading section.
+    std::vector<std::string> notes;
+    for (const auto& l : r.report)
+      if (l.rfind(" *** series", 0) == 0) notes.push_back(l);
+    std::vector<std::string> expected = own;
+    if (!c.message.empty()) expected.push_back(" " + c.message);
+    std::sort(notes.begin(), notes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(notes, expected);
+    int on_screen = 0;
+    for (std::size_t at = r.screen.find(" *** series"); at != std::string::npos;
+         at = r.screen.find(" *** series", at + 1))
+      ++on_screen;
+    EXPECT_EQ(on_screen, static_cast<int>(expected.size()));
+    if (!c.message.empty()) {
+      EXPECT_NE(r.screen.find(" " + c.message + "\n"), std::string::npos);
+    }
+    // No damaged line becomes a header line.
+    const std::string h1 = std::string(c.file) == "ca533.rwl" ? "" : rtrim(good[0].substr(0, good[0].find('\r')));
+    EXPECT_EQ(commands.hdrline[0], fixlen(h1, 85));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    check(c);
   }
 }
 

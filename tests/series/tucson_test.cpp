@@ -47,9 +47,11 @@ struct Read {
   std::string title;
 };
 
-// Reads series from a file until the end of the data.
+// Reads series from a file until the end of the data (the reader's notes
+// into `notes` when given).
 std::vector<Read> read_all(const std::string& content, const char* mode, bool depth = false,
-                           std::array<std::string, 3>* hl = nullptr) {
+                           std::array<std::string, 3>* hl = nullptr,
+                           std::vector<std::string>* notes = nullptr) {
   test::write_file("r.txt", content);
   EXPECT_TRUE(channels().open(unit, "r.txt", OpenStatus::old));
   std::vector<Read> out;
@@ -62,7 +64,7 @@ std::vector<Read> read_all(const std::string& content, const char* mode, bool de
     r.name = depth ? std::string(8, ' ') : std::string("********");
     r.title.assign(85, ' ');
     trrw(r.name, r.first, r.n, values.data(), d.data(), pos, unit, 0, mode, r.title, "   ",
-         maxlen, h);
+         maxlen, h, notes);
     r.pos = pos;
     if (r.n == -999) break;
     r.v.assign(values.begin(), values.begin() + std::max(0, std::min(r.n, maxlen)));
@@ -386,6 +388,320 @@ TEST(IndexReader, MissingDecadeAndMissingEndFiller) {
   EXPECT_EQ(n, 2);
   EXPECT_EQ(pos, 2);
   EXPECT_TRUE(notes.empty());
+}
+
+// ------------------------------------------------- damaged lines of a series
+
+// A ring-width decade line in layout A: name, year, whole-number fields.
+std::string rw_line(const std::string& name, int year, const std::vector<int>& fields) {
+  std::string l = fixlen(name, 8) + fi(year, 4);
+  for (int f : fields) l += fi(f, 6);
+  return l;
+}
+
+// Ten hundredths values from w on: w, w + 1, ...
+std::vector<int> ten(int w) {
+  std::vector<int> v;
+  for (int i = 0; i < 10; ++i) v.push_back(w + i);
+  return v;
+}
+
+// The years and values (hundredths) a series is expected to hold.
+struct Want {
+  std::string name;
+  int first;
+  std::vector<int> hundredths;
+};
+
+// Compares what was read with the expected series, value by value at its
+// year; the notes must be exactly `notes`, each also on the console.
+void expect_read(const std::string& file, const std::vector<Want>& want,
+                 const std::vector<std::string>& notes, double scale = 0.01) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  std::vector<std::string> got_notes;
+  const auto r = read_all(file, "mr", false, nullptr, &got_notes);
+  ASSERT_EQ(r.size(), want.size()) << sc.screen();
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    SCOPED_TRACE(want[k].name);
+    EXPECT_EQ(r[k].name, fixlen(want[k].name, 8));
+    EXPECT_EQ(r[k].first, want[k].first);
+    ASSERT_EQ(r[k].v.size(), want[k].hundredths.size());
+    for (std::size_t i = 0; i < r[k].v.size(); ++i)
+      EXPECT_NEAR(r[k].v[i], want[k].hundredths[i] * scale, 1e-6) << want[k].first + int(i);
+  }
+  EXPECT_EQ(got_notes, notes);
+  for (const auto& t : notes) EXPECT_NE(sc.screen().find("\n " + t + "\n"), std::string::npos);
+}
+
+std::vector<int> join(std::vector<std::vector<int>> parts) {
+  std::vector<int> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// A first line whose written year leaves room for more or fewer values than
+// it holds: its values end where the next decade line begins, and no blank
+// field becomes a value. A series of one line keeps its written year.
+TEST(RingWidthReader, FirstLineYearAgainstItsValues) {
+  const std::vector<int> seven = {68, 40, 81, 77, 52, 47, 46};
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<Want> want;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"seven values written from 1436",
+       rw_line("CAM021", 1436, seven) + "\n" + rw_line("CAM021", 1440, {70, 63, 999}) + "\n",
+       {{"CAM021", 1433, join({seven, {70, 63}})}},
+       {"*** series CAM021, line 1: first year 1436 written, 1433 taken: the line's 7 values end "
+        "where decade 1440 begins"}},
+      {"two values written from 1825",
+       rw_line("S", 1825, {11, 22}) + "\n" + rw_line("S", 1830, {33, 999}) + "\n",
+       {{"S", 1828, {11, 22, 33}}},
+       {"*** series S, line 1: first year 1825 written, 1828 taken: the line's 2 values end where "
+        "decade 1830 begins"}},
+      {"a full line written inside its decade",
+       rw_line("S", 1433, ten(100)) + "\n" + rw_line("S", 1440, {5, 999}) + "\n",
+       {{"S", 1430, join({ten(100), {5}})}},
+       {"*** series S, line 1: first year 1433 written, 1430 taken: the line's 10 values end where "
+        "decade 1440 begins"}},
+      {"a single line keeps its year",
+       rw_line("ONE", 1436, join({seven, {999}})) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
+       {{"ONE", 1436, seven}, {"B", 1901, {1}}},
+       {"*** series ONE, line 1: first year 1436 written, its 7 values do not fit its decade: read "
+        "as 1436 to 1442"}},
+      {"a single line that fits",
+       rw_line("ONE", 1825, {11, 22, 999}) + "\n", {{"ONE", 1825, {11, 22}}}, {}},
+      {"the marker in the field after the decade's end",
+       rw_line("ONE", 1436, {1, 2, 3, 4, 999}) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
+       {{"ONE", 1436, {1, 2, 3, 4}}, {"B", 1901, {1}}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_read(c.file, c.want, c.notes);
+  }
+}
+
+// A mistyped name on the first or the last line of a series: the first takes
+// the name that the next line carries on, the last (it holds the end marker)
+// continues the decades of the series before it.
+TEST(RingWidthReader, FirstAndLastLineNameMistyped) {
+  const std::string a1 = rw_line("CAM021", 1433, {1, 2, 3, 4, 5, 6, 7});
+  const std::string a2 = rw_line("CAM021", 1440, ten(10));
+  const std::string a3 = rw_line("CAM021", 1450, {20, 21, 999});
+  const std::string next = rw_line("B", 1901, {1, 999});
+  const Want whole{"CAM021", 1433, join({{1, 2, 3, 4, 5, 6, 7}, ten(10), {20, 21}})};
+  const Want b{"B", 1901, {1}};
+  auto misnamed = [](std::string l) { return l.replace(3, 1, "X"); };
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"first line", misnamed(a1) + "\n" + a2 + "\n" + a3 + "\n" + next + "\n",
+       "*** series CAM021, line 1: name CAM021 expected, found CAMX21: read as the first line of "
+       "CAM021"},
+      // The second line's name does not go on: the first keeps its own.
+      {"second line", a1 + "\n" + misnamed(a2) + "\n" + a3 + "\n" + next + "\n",
+       "*** series CAM021, line 2: name CAM021 expected, found CAMX21: read as decade 1440 of "
+       "CAM021"},
+      {"last line", a1 + "\n" + a2 + "\n" + misnamed(a3) + "\n" + next + "\n",
+       "*** series CAM021, line 3: name CAM021 expected, found CAMX21: read as decade 1450 of "
+       "CAM021"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_read(c.file, {whole, b}, {c.note});
+  }
+  // A last line that holds only the marker.
+  const std::string tail = rw_line("CAM021", 1450, ten(20)) + "\n" + rw_line("CAMX21", 1460, {999});
+  expect_read(a1 + "\n" + a2 + "\n" + tail + "\n",
+              {{"CAM021", 1433, join({{1, 2, 3, 4, 5, 6, 7}, ten(10), ten(20)})}},
+              {"*** series CAM021, line 4: name CAM021 expected, found CAMX21: read as decade 1460 "
+               "of CAM021"});
+}
+
+// A run of lines of another name that continues a series' decades but holds
+// an end marker is a series of its own, even where the first series' name
+// goes on after it: it is not read on into the series before it.
+TEST(RingWidthReader, RunOfAnotherNameWithAnEndMarkerIsASeriesOfItsOwn) {
+  const std::string file = rw_line("A", 1900, ten(100)) + "\n" + rw_line("A", 1910, ten(110)) +
+                           "\n" + rw_line("B", 1920, ten(200)) + "\n" +
+                           rw_line("B", 1930, {210, 211, 999}) + "\n" +
+                           rw_line("A", 1940, ten(300)) + "\n" + rw_line("A", 1950, {310, 999}) +
+                           "\n";
+  expect_read(file,
+              {{"A", 1900, join({ten(100), ten(110)})},
+               {"B", 1920, join({ten(200), {210, 211}})},
+               {"A", 1940, join({ten(300), {310}})}},
+              {"*** series A, line 3: an end marker or decade 1920 expected, found B 1920: end "
+               "marker missing, the series ends at 1919 (read as hundredths of a millimetre)"});
+}
+
+// A control character between name and year belongs to no name: the line is
+// read under the series' name where its decade is the one expected, and
+// otherwise left out (its decade missing). Nothing moves.
+TEST(RingWidthReader, ControlCharacterInTheNameColumns) {
+  const std::string l1 = rw_line("CAM021", 1433, {1, 2, 3, 4, 5, 6, 7});
+  const std::string l3 = rw_line("CAM021", 1450, {20, 21, 999});
+  auto tabbed = [](int year, std::string sep) {  // "CAM021", sep, then the year and ten values
+    return "CAM021" + sep + rw_line("", year, ten(10)).substr(8);
+  };
+  const std::vector<int> head = {1, 2, 3, 4, 5, 6, 7};
+  const Want whole{"CAM021", 1433, join({head, ten(10), {20, 21}})};
+  std::vector<int> gap(10, -999);  // the missing code in hundredths
+  const Want holed{"CAM021", 1433, join({head, gap, {20, 21}})};
+  struct Case {
+    const char* what;
+    std::string line2;
+    Want want;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"TAB for the blanks before the year", tabbed(1440, "\t"), whole,
+       "*** series CAM021, line 2: a control character in the name field: read as decade 1440 of "
+       "CAM021"},
+      {"TAB ahead of the blanks", tabbed(1440, "\t  "), whole,
+       "*** series CAM021, line 2: a control character in the name field: read as decade 1440 of "
+       "CAM021"},
+      {"TAB before another decade", tabbed(1460, "\t"), holed,
+       "*** series CAM021, line 2: decade 1440 expected, found a line with a control character in "
+       "its name field: line left out, years 1440 to 1449 missing"},
+      {"a control character inside the name", "CAM\x01" + rw_line("021", 1440, ten(10)).substr(3),
+       holed,
+       "*** series CAM021, line 2: decade 1440 expected, found a line with a control character in "
+       "its name field: line left out, years 1440 to 1449 missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_read(l1 + "\n" + c.line2 + "\n" + l3 + "\n", {c.want}, {c.note});
+  }
+  // On a series' first line the next line decides.
+  expect_read("CAM021\t" + l1.substr(8) + "\n" + tabbed(1440, "  ") + "\n" + l3 + "\n", {whole},
+              {"*** series CAM021, line 1: a control character in the name field: read as the "
+               "first line of CAM021"});
+}
+
+// A file cut inside a field of its last line (a truncated copy): the part
+// of the field is no value. A whole last field is kept.
+TEST(RingWidthReader, FieldCutByTheEndOfTheFile) {
+  const std::string l1 = rw_line("A", 1905, {100, 101, 102, 103, 104});
+  expect_read(l1 + "\n" + rw_line("A", 1910, {123, 1960}).substr(0, 22), {{"A", 1905,
+              {100, 101, 102, 103, 104, 123}}},
+              {"*** series A has no end marker before the end of the file, which cuts line 2 inside "
+               "a field: that field is no value: kept with its 6 values (read as hundredths of a "
+               "millimetre)"});
+  expect_read(l1 + "\n" + rw_line("A", 1910, {123, 1960}),
+              {{"A", 1905, {100, 101, 102, 103, 104, 123, 1960}}},
+              {"*** series A has no end marker before the end of the file: kept with its 7 values "
+               "(read as hundredths of a millimetre)"});
+}
+
+// A series that lost its end marker and is followed by a series of the same
+// name (lines that go back, or that start inside a later decade, and run on
+// from there with values of their own): two series, one note, and the
+// blank fields after the first one's last value are no values. A repeated
+// line is left out as before.
+TEST(RingWidthReader, SameNameAfterALostEndMarker) {
+  const std::string first =
+      rw_line("A", 1905, {100, 101, 102, 103, 104}) + "\n" + rw_line("A", 1910, {110, 111, 112}) +
+      "\n";
+  const Want one{"A", 1905, {100, 101, 102, 103, 104, 110, 111, 112}};
+  auto ends = [](int year) {
+    return "*** series A, line 3: an end marker or decade 1920 expected, found A " +
+           std::to_string(year) +
+           ", the first line of another series of that name: end marker missing, the series ends "
+           "at 1912 (read as hundredths of a millimetre)";
+  };
+  // The second series starts back, after the first's end in its last
+  // decade, inside the expected decade and at a later decade's first year
+  // (after the first one's short last line), and inside a later decade.
+  for (const int start : {1897, 1913, 1923, 1930, 1937}) {
+    SCOPED_TRACE(start);
+    const int nd = start - decade_position(start) + 11;
+    const std::string second = rw_line("A", start, std::vector<int>(nd - start, 50)) + "\n" +
+                               rw_line("A", nd, {60, 61, 999}) + "\n";
+    std::vector<int> v(static_cast<std::size_t>(nd - start), 50);
+    v.insert(v.end(), {60, 61});
+    expect_read(first + second, {one, {"A", start, v}}, {ends(start)});
+  }
+  // The second series' first value equals the first one's at that year
+  // (two cores of one tree): the lines after it decide.
+  const std::string a = rw_line("A", 1479, {400}) + "\n" + rw_line("A", 1480, ten(500)) + "\n" +
+                        rw_line("A", 1490, {1, 2, 3}) + "\n";
+  const std::string b = rw_line("A", 1479, {400}) + "\n" + rw_line("A", 1480, ten(600)) + "\n" +
+                        rw_line("A", 1490, {7, 999}) + "\n";
+  expect_read(a + b, {{"A", 1479, join({{400}, ten(500), {1, 2, 3}})},
+                      {"A", 1479, join({{400}, ten(600), {7}})}},
+              {"*** series A, line 4: an end marker or decade 1500 expected, found A 1479, the "
+               "first line of another series of that name: end marker missing, the series ends at "
+               "1492 (read as hundredths of a millimetre)"});
+  // A repeated line: the same values at the same years.
+  const std::string l2 = rw_line("A", 1910, ten(110));
+  expect_read(rw_line("A", 1905, {100, 101, 102, 103, 104}) + "\n" + l2 + "\n" + l2 + "\n" +
+                  rw_line("A", 1920, {5, 999}) + "\n",
+              {{"A", 1905, join({{100, 101, 102, 103, 104}, ten(110), {5}})}},
+              {"*** series A, line 3: decade 1920 expected, found 1910: line left out"});
+}
+
+// The note of a series that lost its end marker names the units it is read
+// in: those of the last marker before it.
+TEST(RingWidthReader, LostEndMarkerNoteNamesTheUnits) {
+  const std::string file = rw_line("T", 1901, {123, -9999}) + "\n" + rw_line("H", 1901, {456, 789}) +
+                           "\n" + rw_line("N", 1901, {5, 999}) + "\n";
+  TempDir dir;
+  ScriptedConsole sc("");
+  std::vector<std::string> notes;
+  const auto r = read_all(file, "mr", false, nullptr, &notes);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_NEAR(r[1].v[1], 0.789, 1e-6);
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "*** series H, line 3: an end marker or decade 1910 expected, found N 1901: "
+                       "end marker missing, the series ends at 1902 (read as thousandths of a "
+                       "millimetre)"});
+}
+
+// Index lines: a first line's values stand at their positions in the decade
+// whatever year is written; a TAB between name and year (the values follow
+// the year without a blank there) and a pair cut by the end of the file.
+TEST(IndexReader, DamagedFirstLineTabAndCutPair) {
+  auto line = [](const std::string& name, int year, int from, int to, int w) {
+    std::string l = fixlen(name, 6) + fi(year, 4);
+    for (int p = 1; p <= 10; ++p) l += p < from || p > to ? "9990  0" : fi(w + p, 4) + fi(p, 3);
+    return l;
+  };
+  const std::string l2 = line("SITE", 1240, 1, 10, 800), l3 = line("SITE", 1250, 1, 2, 700);
+  auto read = [](const std::string& file, std::vector<std::string>& notes) {
+    TempDir dir;
+    ScriptedConsole sc("");
+    return read_all(file, "ir", true, nullptr, &notes);
+  };
+  std::vector<std::string> notes;
+  auto r = read(line("SITE", 1236, 5, 10, 900) + "\n" + l2 + "\n" + l3 + "\n", notes);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].first, 1234);
+  ASSERT_EQ(r[0].n, 18);
+  EXPECT_NEAR(r[0].v[0], 0.905, 1e-6);
+  EXPECT_EQ(r[0].depth[0], 5);
+  EXPECT_NEAR(r[0].v[6], 0.801, 1e-6);
+  EXPECT_EQ(notes, std::vector<std::string>{"*** series SITE, line 1: first year 1236 written, 1234 "
+                                            "taken: the line's first value stands at position 5 "
+                                            "of its decade"});
+  notes.clear();
+  const std::string tab = "SITE  \t" + l2.substr(6);
+  r = read(line("SITE", 1234, 5, 10, 900) + "\n" + tab + "\n" + l3.substr(0, 10 + 7 + 2), notes);
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(r[0].n, 17);  // 1234-1250; the cut pair of 1251 is no value
+  EXPECT_NEAR(r[0].v[15], 0.810, 1e-6);
+  EXPECT_NEAR(r[0].v[16], 0.701, 1e-6);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "*** series SITE, line 2: a control character in the name field: read as "
+                       "decade 1240 of SITE",
+                       "*** series SITE has no end marker before the end of the file, which cuts "
+                       "line 3 inside a field: that field is no value: kept with its 17 values"}));
 }
 
 TEST(SelfDescribing, GroupReadsWithItsFormat) {

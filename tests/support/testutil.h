@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,14 @@ inline std::vector<std::string> read_lines(const std::string& name) {
   return v;
 }
 
+// Every file of the current directory by name, with its contents.
+inline std::map<std::string, std::string> files_here() {
+  std::map<std::string, std::string> m;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.is_regular_file()) m[e.path().filename().string()] = read_file(e.path().filename().string());
+  return m;
+}
+
 // The shared real tree-ring files, or "" when the folder is absent.
 inline std::string rwl_dir() {
   const std::filesystem::path p = std::filesystem::path(TOBRIK_SOURCE_DIR) / ".." / "shared" / "data" / "rwl";
@@ -113,15 +122,34 @@ inline bool under_ci() {
   return v != nullptr && *v != '\0' && std::string(v) != "false" && std::string(v) != "0";
 }
 
-// A test on the shared real files: skipped with a message when they are
-// absent, and failed instead under CI, where they must be present.
-#define TOBRIK_NEED_RWL(dirvar)                                                         \
-  const std::string dirvar = ::tobrik::test::rwl_dir();                                 \
-  if (dirvar.empty()) {                                                                  \
-    if (::tobrik::test::under_ci()) GTEST_FAIL() << "../shared/data/rwl/ is absent under CI"; \
-    GTEST_SKIP() << "../shared/data/rwl/ is absent: real-data test skipped";             \
-  }                                                                                      \
-  static_assert(true, "")
+// A test that cannot run here for the reason given (a program or the shared
+// folder missing): skipped with the reason, and failed with it under CI,
+// where scripts/install-deps installs every program the suite runs and the
+// shared folder is present. Only in a test body (it returns from it).
+#define TOBRIK_CANNOT_RUN(reason)                                        \
+  do {                                                                   \
+    if (::tobrik::test::under_ci()) GTEST_FAIL() << (reason) << " under CI"; \
+    GTEST_SKIP() << (reason) << ": test skipped";                        \
+  } while (0)
+
+// What is absent of the shared real files: the folder `dir` ("" when
+// absent) or one of the named files in it; "" when everything is there.
+inline std::string rwl_absent(const std::string& dir, const std::vector<std::string>& files) {
+  if (dir.empty()) return "../shared/data/rwl/ is absent";
+  for (const auto& f : files)
+    if (!std::filesystem::is_regular_file(std::filesystem::path(dir) / f)) return dir + "/" + f + " is absent";
+  return "";
+}
+
+// A test on the shared real files, in the folder named by `dirvar`, and on
+// the files named after it when given (TOBRIK_NEED_RWL(dir, "nc004.rwl")):
+// without the folder or one of the files the test cannot run
+// (TOBRIK_CANNOT_RUN), so no test reads past a file that is not there.
+#define TOBRIK_NEED_RWL(dirvar, ...)                                                       \
+  const std::string dirvar = ::tobrik::test::rwl_dir();                                    \
+  if (const std::string absent_ = ::tobrik::test::rwl_absent(dirvar, {__VA_ARGS__});        \
+      !absent_.empty())                                                                     \
+  TOBRIK_CANNOT_RUN(absent_)
 
 // The stop text of a statement that must stop the program.
 #define EXPECT_STOPS(stmt, normal_expected)                                 \

@@ -2,6 +2,8 @@
 // decade reader (mode "mr") on the data channel.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -19,10 +21,13 @@ struct TucsonSeries {
   std::vector<float> v;
 };
 
-// Empty when the file cannot be opened.
+// Empty, with a failure that names the file, when it cannot be opened.
 inline std::vector<TucsonSeries> read_tucson(const std::string& path) {
   std::vector<TucsonSeries> all;
-  if (!channels().open(logunits.ludata, path, OpenStatus::old)) return all;
+  if (!channels().open(logunits.ludata, path, OpenStatus::old)) {
+    ADD_FAILURE() << path << " cannot be opened";
+    return all;
+  }
   std::vector<float> v(maxlen);
   std::array<std::string, 3> hdr;
   std::string title(85, ' ');

@@ -57,7 +57,8 @@ if (length(args) >= 3) files <- strsplit(args[3], ",")[[1]]
 f32 <- function(x) readBin(writeBin(as.double(x), raw(), size = 4), "double", size = 4, n = length(x))
 
 # Tucson decade records: id in columns 1-8, year 9-12, up to ten 6-column
-# values (no more than the years left in the line's decade); 999 ends a series
+# values (on a series' later lines no more than the years left in the line's
+# decade); 999 ends a series
 # in 0.01 mm, -9999 in 0.001 mm. Lines whose year field is no number are
 # header lines. A line of a series that has already ended, inside another
 # series, continues the series in hand (mislabelled lines).
@@ -72,8 +73,11 @@ read_rwl <- function(path) {
     if (is.na(yr)) next
     id <- trimws(substr(l, 1, 8))
     if (!is.null(cur) && id != cur && !(id %in% ended)) stop("unexpected ", id, " in ", cur)
+    # A series' first line may hold more values than years left in its
+    # decade: its first year is then taken earlier, so that its values end
+    # where the next decade begins. Later lines hold at most those years.
+    room <- if (is.null(cur)) 10 else 10 - yr %% 10
     if (is.null(cur)) { cur <- id; vals <- integer(0) }
-    room <- 10 - yr %% 10
     for (j in 0:9) {
       f <- trimws(substr(l, 13 + 6 * j, 18 + 6 * j))
       if (f == "") next

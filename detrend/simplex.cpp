@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <iterator>
 #include <string>
 #include <utility>
 
+#include "detrend/separable.h"
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/stop.h"
@@ -23,42 +23,29 @@ constexpr int itmax = 2000;
 // Stopping tolerance of a search: relative spread of the vertex values.
 constexpr float search_tolerance = 1.0e-5f;
 
-// Rows 2..6 of the starting simplex per model (rows 1 and unused places 0):
-// absolute parameter values, independent of the start vertex.
-constexpr float vertex_table[3][simplex_rows][simplex_cols] = {
-    // model 1: a, c, k
-    {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, -0.01f, 0, 0, 0}, {0, 0, 0.1f, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
-    // model 2: a, c, d, k
-    {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, -0.01f, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 0.1f, 0}, {0, 0, 0, 0, 0}},
-    // model 3: a, b, c, d, k
-    {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, -0.01f, 0, 0}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 0.1f}},
-};
-
-// Searches again from a fresh simplex around the best vertex after a
-// search, at most this many times in a row; the step of that simplex
-// relative to each parameter. All searches of one fit stop starting anew
-// once they have used fit_steps objective steps together (data that a
-// curve fits exactly would otherwise gain on every restart).
-constexpr int max_restarts = 20;
-constexpr float restart_step = 0.1f;
-constexpr int fit_steps = 10 * itmax;
-
-// Grid of the further start points: rates c, exponents b, pith offsets d.
-constexpr double grid_c[] = {-1.0,   -0.5,    -0.2,    -0.1,    -0.05,  -0.02,  -0.01, -0.005, -0.002,
-                             -0.001, -0.0005, -0.0002, -0.0001, 0.0001, 0.0005, 0.002, 0.005,  0.01,
-                             0.02,   0.05,    0.1,     0.2};
-constexpr double grid_b[] = {-3.0, -2.0, -1.0, -0.5, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 9.0, 13.0, 18.0};
-constexpr double grid_d[] = {0.0, 1.0, 3.0, 10.0, 30.0, 100.0, 300.0, 1000.0};
-constexpr int grid_nc = static_cast<int>(std::size(grid_c));
-constexpr int grid_nb = static_cast<int>(std::size(grid_b));
-constexpr int grid_nd = static_cast<int>(std::size(grid_d));
-// Points of a series used on the grid, at most (evenly spread).
-constexpr int grid_points = 250;
-// Largest size of the exponent c u + b ln u at the peak of a grid curve:
-// its single-precision a and curve stay far from overflow and underflow.
-constexpr double grid_exponent_limit = 80.0;
-// Searches from grid points, at most.
-constexpr int grid_searches = 3;
+// Searches of the separable fit: Levenberg-Marquardt descents from the
+// start vertex and from the best grid starts, each of at most explore_steps
+// objective steps on at most explore_points points; the best final_descents
+// of them (apart: another sum of squares than each before, and within
+// final_margin of the best) on to at most descent_steps more on every
+// point; then simplex searches on the shape from the best descent, anew
+// around their best vertex until one gains less than the tolerance, at most
+// max_restarts in a row, with a first step of shape_step of each parameter.
+constexpr int grid_searches = 12;
+constexpr int explore_points = 1500;
+constexpr int explore_steps = 12;
+constexpr int final_descents = 3;
+constexpr double final_margin = 1.05;
+constexpr double same_value = 1e-6;
+constexpr int descent_steps = 150;
+constexpr int max_restarts = 5;
+constexpr double shape_step = 0.05;
+// The single-precision curve of the best shape (and the curve of its
+// parameters to seven digits) may differ from the double-precision one by
+// this part of the sum of squares (in squares); beyond, caps on the pith
+// offset, each retreat_factor below the last, are tried.
+constexpr double hold_tolerance = 1e-4;
+constexpr double retreat_factor = 2.0;
 
 struct Params {
   double a, b, c, d, k;
@@ -74,19 +61,123 @@ Params unpack(const float* par, int model) {
 }
 
 // A vertex (parameters in simplex order) from a, b, c, d, k.
-void pack(float* v, int model, double a, double b, double c, double d, double k) {
-  const float fa = static_cast<float>(a), fb = static_cast<float>(b), fc = static_cast<float>(c),
-              fd = static_cast<float>(d), fk = static_cast<float>(k);
+void pack(float* v, int model, float a, float b, float c, float d, float k) {
   switch (model) {
-    case 1: v[0] = fa; v[1] = fc; v[2] = fk; break;
-    case 2: v[0] = fa; v[1] = fc; v[2] = fd; v[3] = fk; break;
-    default: v[0] = fa; v[1] = fb; v[2] = fc; v[3] = fd; v[4] = fk; break;
+    case 1: v[0] = a; v[1] = c; v[2] = k; break;
+    case 2: v[0] = a; v[1] = c; v[2] = d; v[3] = k; break;
+    default: v[0] = a; v[1] = b; v[2] = c; v[3] = d; v[4] = k; break;
   }
 }
 
 void pause_text(const std::string& text) {
   if (!text.empty()) con().put(text);
   con().wait_return();
+}
+
+// One trial step of the simplex p (rows 0..ndim, scalar T): vertex ihi
+// reflected through the face of the others by fac, made admissible by
+// `keep`, evaluated by `f`; it replaces vertex ihi when better.
+template <class T, class Keep, class F>
+T trial_step(T (*p)[simplex_cols], T* yv, T* psum, int ndim, int ihi, T fac, Keep keep, F f) {
+  T ptry[simplex_cols] = {};
+  const T fac1 = (T(1) - fac) / static_cast<T>(ndim);
+  const T fac2 = fac1 - fac;
+  for (int j = 0; j < ndim; ++j) ptry[j] = psum[j] * fac1 - p[ihi][j] * fac2;
+  keep(ptry);
+  const T ytry = f(ptry);
+  if (ytry < yv[ihi]) {
+    yv[ihi] = ytry;
+    for (int j = 0; j < ndim; ++j) {
+      psum[j] += ptry[j] - p[ihi][j];
+      p[ihi][j] = ptry[j];
+    }
+  }
+  return ytry;
+}
+
+// The downhill simplex proper over rows 0..ndim of p with vertex values yv;
+// returns true when it ended on the step limit (the caller says so), with
+// the best vertex in row 1 either way.
+template <class T, class Keep, class F>
+bool search(T (*p)[simplex_cols], T* yv, int ndim, T ftol, int& iter, Keep keep, F f) {
+  const int mpts = ndim + 1;
+  T psum[simplex_cols] = {};
+  auto column_sums = [&] {
+    for (int j = 0; j < ndim; ++j) {
+      T s = 0;
+      for (int i = 0; i < mpts; ++i) s += p[i][j];
+      psum[j] = s;
+    }
+  };
+  auto best_to_row1 = [&](int ilo) {
+    std::swap(yv[0], yv[ilo]);
+    for (int j = 0; j < ndim; ++j) std::swap(p[0][j], p[ilo][j]);
+  };
+
+  iter = 0;
+  column_sums();
+  for (;;) {
+    int ilo = 0, ihi, inhi;
+    if (yv[0] > yv[1]) {
+      ihi = 0;
+      inhi = 1;
+    } else {
+      ihi = 1;
+      inhi = 0;
+    }
+    for (int i = 0; i < mpts; ++i) {
+      if (yv[i] <= yv[ilo]) ilo = i;
+      if (yv[i] > yv[ihi]) {
+        inhi = ihi;
+        ihi = i;
+      } else if (yv[i] > yv[inhi] && i != ihi) {
+        inhi = i;
+      }
+    }
+    const T denom = std::fabs(yv[ihi]) + std::fabs(yv[ilo]);
+    // Both extremes 0: a perfect fit at every vertex, converged.
+    const T rtol = denom > 0 ? T(2) * std::fabs(yv[ihi] - yv[ilo]) / denom : T(0);
+    if (rtol < ftol) {
+      best_to_row1(ilo);
+      return false;
+    }
+    if (iter >= itmax) {
+      best_to_row1(ilo);
+      return true;
+    }
+    iter += 2;
+    T ytry = trial_step(p, yv, psum, ndim, ihi, T(-1), keep, f);
+    if (ytry <= yv[ilo]) {
+      trial_step(p, yv, psum, ndim, ihi, T(2), keep, f);
+    } else if (ytry >= yv[inhi]) {
+      const T ysave = yv[ihi];
+      ytry = trial_step(p, yv, psum, ndim, ihi, T(0.5), keep, f);
+      if (ytry >= ysave) {
+        for (int i = 0; i < mpts; ++i) {
+          if (i == ilo) continue;
+          T v[simplex_cols] = {};
+          for (int j = 0; j < ndim; ++j) v[j] = p[i][j] = T(0.5) * (p[i][j] + p[ilo][j]);
+          yv[i] = f(v);
+        }
+        iter += ndim;
+        column_sums();
+      }
+    } else {
+      --iter;
+    }
+  }
+}
+
+// The pith offset (parameter ndim - 1) of a trial vertex of models 2 and 3
+// is raised to 0 when it is not positive.
+auto pith_kept(int model, int ndim) {
+  return [=](float* v) {
+    if ((model == 2 || model == 3) && v[ndim - 2] <= 0.0f) v[ndim - 2] = 0.0f;
+  };
+}
+
+auto objective(int np, int nemax, int n, const float* x, const float* y, int model) {
+  return [=](const float* v) { return gamoff(v, np, nemax, n, x, y, model); };
 }
 
 }  // namespace
@@ -119,296 +210,190 @@ float gamoff(const float* par, int /*np*/, int nemax, int n, const float* x, con
 
 float ametry(Simplex p, float* yv, float* psum, int /*mp*/, int np, int ndim, int ihi, float fac,
              int model, int nemax, int n, const float* x, const float* y) {
-  float ptry[simplex_cols] = {};
-  const float fac1 = (1.0f - fac) / static_cast<float>(ndim);
-  const float fac2 = fac1 - fac;
-  for (int j = 0; j < ndim; ++j) ptry[j] = psum[j] * fac1 - p[ihi][j] * fac2;
-  // The pith offset (parameter ndim - 1) stays non-negative.
-  if ((model == 2 || model == 3) && ptry[ndim - 2] <= 0.0f) ptry[ndim - 2] = 0.0f;
-  const float ytry = gamoff(ptry, np, nemax, n, x, y, model);
-  if (ytry < yv[ihi]) {
-    yv[ihi] = ytry;
-    for (int j = 0; j < ndim; ++j) {
-      psum[j] += ptry[j] - p[ihi][j];
-      p[ihi][j] = ptry[j];
-    }
-  }
-  return ytry;
+  return trial_step(p, yv, psum, ndim, ihi, fac, pith_kept(model, ndim), objective(np, nemax, n, x, y, model));
+}
+
+void amoeba(Simplex p, float* yv, int /*mp*/, int np, int ndim, float ftol, int& iter, int model,
+            int nemax, int n, const float* x, const float* y) {
+  if (search(p, yv, ndim, ftol, iter, pith_kept(model, ndim), objective(np, nemax, n, x, y, model)))
+    pause_text("itmax exceeded in amoeba");
 }
 
 namespace {
 
-// The downhill simplex proper; returns true when it ended on the step limit
-// (the caller says so), with the best vertex in row 1 either way.
-bool search(Simplex p, float* yv, int mp, int np, int ndim, float ftol, int& iter, int model, int nemax, int n,
-            const float* x, const float* y) {
-  const int mpts = ndim + 1;
-  float psum[simplex_cols] = {};
-  auto column_sums = [&] {
-    for (int j = 0; j < ndim; ++j) {
-      float s = 0.0f;
-      for (int i = 0; i < mpts; ++i) s += p[i][j];
-      psum[j] = s;
-    }
-  };
-  auto best_to_row1 = [&](int ilo) {
-    std::swap(yv[0], yv[ilo]);
-    for (int j = 0; j < ndim; ++j) std::swap(p[0][j], p[ilo][j]);
-  };
+// A shape with its curve as the program holds it (SeparableFit::single).
+struct Held {
+  Shape shape;
+  double value = HUGE_VAL, held = HUGE_VAL, deviation = HUGE_VAL;
+  float a = 0.0f, k = 0.0f;
+  bool holds = false;
+};
 
-  iter = 0;
-  column_sums();
-  for (;;) {
-    int ilo = 0, ihi, inhi;
-    if (yv[0] > yv[1]) {
-      ihi = 0;
-      inhi = 1;
-    } else {
-      ihi = 1;
-      inhi = 0;
-    }
-    for (int i = 0; i < mpts; ++i) {
-      if (yv[i] <= yv[ilo]) ilo = i;
-      if (yv[i] > yv[ihi]) {
-        inhi = ihi;
-        ihi = i;
-      } else if (yv[i] > yv[inhi] && i != ihi) {
-        inhi = i;
-      }
-    }
-    const float denom = std::fabs(yv[ihi]) + std::fabs(yv[ilo]);
-    // Both extremes 0: a perfect fit at every vertex, converged.
-    const float rtol = denom > 0.0f ? 2.0f * std::fabs(yv[ihi] - yv[ilo]) / denom : 0.0f;
-    if (rtol < ftol) {
-      best_to_row1(ilo);
-      return false;
-    }
-    if (iter >= itmax) {
-      best_to_row1(ilo);
-      return true;
-    }
-    iter += 2;
-    float ytry = ametry(p, yv, psum, mp, np, ndim, ihi, -1.0f, model, nemax, n, x, y);
-    if (ytry <= yv[ilo]) {
-      ametry(p, yv, psum, mp, np, ndim, ihi, 2.0f, model, nemax, n, x, y);
-    } else if (ytry >= yv[inhi]) {
-      const float ysave = yv[ihi];
-      ytry = ametry(p, yv, psum, mp, np, ndim, ihi, 0.5f, model, nemax, n, x, y);
-      if (ytry >= ysave) {
-        for (int i = 0; i < mpts; ++i) {
-          if (i == ilo) continue;
-          float v[simplex_cols] = {};
-          for (int j = 0; j < ndim; ++j) v[j] = p[i][j] = 0.5f * (p[i][j] + p[ilo][j]);
-          yv[i] = gamoff(v, np, nemax, n, x, y, model);
-        }
-        iter += ndim;
-        column_sums();
-      }
-    } else {
-      --iter;
-    }
-  }
+Held held_form(SeparableFit& fit, const Shape& s, double value) {
+  Held h;
+  h.shape = s;
+  h.value = value;
+  h.held = fit.single(h.shape, h.a, h.k, h.deviation);
+  h.holds = h.held < HUGE_VAL && h.deviation <= hold_tolerance * value;
+  return h;
 }
 
-// Rows 2..ndim+1 become row 1 with one parameter moved each: by a tenth of
-// its value, or by the starting table's step where the value is 0. The pith
-// offset only moves up, so that every vertex keeps t + d >= 1.
-void restart_around_best(Simplex p, float* yv, int ndim, int model, int nemax, int n, const float* x,
-                         const float* y) {
-  const int pith = model == 1 ? -1 : ndim - 2;
-  for (int i = 1; i <= ndim; ++i) {
-    const int j = i - 1;
-    for (int m = 0; m < ndim; ++m) p[i][m] = p[0][m];
-    const float v = p[0][j];
-    float step = v != 0.0f ? restart_step * v : vertex_table[model - 1][i][j];
-    if (j == pith) step = std::fabs(step);
-    p[i][j] = v + step;
-    yv[i] = gamoff(p[i], simplex_cols, nemax, n, x, y, model);
-  }
+// A curve that holds before one that does not; of two that hold the better
+// fit; of two that do not the one nearer to holding.
+const Held& better(const Held& p, const Held& q) {
+  if (p.holds != q.holds) return p.holds ? p : q;
+  if (p.holds) return q.value < p.value ? q : p;
+  return q.deviation < p.deviation ? q : p;
 }
 
-// Searches from the simplex as set, then again from a fresh simplex around
-// the best vertex until a search gains less than the tolerance: one search
-// often ends on a flat stretch short of the optimum. Row 1 is the best
-// vertex found; iter counts the steps of every search of the fit. True when
-// the last search ended on the step limit.
-bool search_and_restart(Simplex p, float* yv, int mp, int np, int ndim, int& iter, int model, int nemax, int n,
-                        const float* x, const float* y) {
-  int used = 0;
-  bool at_limit = search(p, yv, mp, np, ndim, search_tolerance, used, model, nemax, n, x, y);
-  iter += used;
-  for (int r = 0; r < max_restarts && iter < fit_steps; ++r) {
-    const float before = yv[0];
-    restart_around_best(p, yv, ndim, model, nemax, n, x, y);
-    used = 0;
-    at_limit = search(p, yv, mp, np, ndim, search_tolerance, used, model, nemax, n, x, y);
-    iter += used;
-    if (2.0f * std::fabs(before - yv[0]) <= search_tolerance * (std::fabs(before) + std::fabs(yv[0]))) break;
+// Simplex searches of the shape from `best` (its sum of squares in
+// `value`), anew around the best vertex until a search gains less than
+// the tolerance. True when the search that found the returned shape ended
+// on its step limit.
+bool polish(SeparableFit& fit, Shape& best, double& value, double span) {
+  const int ndim = fit.dims();
+  const int pith = fit.model() == 1 ? -1 : ndim - 1;
+  double p[simplex_rows][simplex_cols] = {};
+  double yv[simplex_rows];
+  auto keep = [&](double* v) {
+    if (pith >= 0 && v[pith] < 0.0) v[pith] = 0.0;
+  };
+  auto f = [&](const double* v) {
+    Shape s = fit.from_vector(v);
+    return fit.sse(s);
+  };
+  bool at_limit = false;
+  for (int r = 0; r <= max_restarts; ++r) {
+    // Rows 2..ndim+1: row 1 with one parameter moved up by a part of its
+    // size (of a typical size where it is 0).
+    fit.to_vector(best, p[0]);
+    yv[0] = value;
+    for (int i = 1; i <= ndim; ++i) {
+      const int j = i - 1;
+      for (int q = 0; q < ndim; ++q) p[i][q] = p[0][q];
+      const double typical = j == pith ? 1.0 : (fit.model() == 3 && j == 0) ? 1.0 : 1.0 / span;
+      p[i][j] += shape_step * std::max(std::fabs(p[0][j]), typical);
+      yv[i] = f(p[i]);
+    }
+    int used = 0;
+    const bool limit = search(p, yv, ndim, static_cast<double>(search_tolerance), used, keep, f);
+    const double before = value;
+    if (yv[0] < value) {
+      best = fit.from_vector(p[0]);
+      value = fit.sse(best);
+      at_limit = limit;
+    }
+    if (2.0 * (before - value) <= search_tolerance * (before + value)) break;
   }
   return at_limit;
 }
 
-// The largest exponent c u + b ln u for u in lo..hi: at an end, or at
-// u = -b/c where b > 0 > c.
-double peak(double b, double c, double lo, double hi) {
-  auto e_at = [&](double u) { return c * u + b * std::log(u); };
-  if (b > 0 && c < 0 && -b / c > lo && -b / c < hi) return e_at(-b / c);
-  return std::max(e_at(lo), e_at(hi));
-}
-
-// Least squares of y on a g + k over the points i = 0, s, 2s, ... < n, with
-// g(j) the curve at point j s. Returns the sum of squares with a and k, or a
-// negative value where g is flat.
-template <class Curve>
-double line_fit(const Curve& g, const float* y, int n, int s, double& a, double& k) {
-  double cnt = 0, sy = 0;
-  for (int i = 0; i < n; i += s) {
-    cnt += 1;
-    sy += y[i];
+// The best shape from the start shapes[0..ns-1]: a short descent from each
+// on every s-th point (at most explore_points of them), then the best of
+// them (apart, within final_margin of the best) to the end on all points,
+// the best of those polished by the simplex. Returns the vertex as the
+// program holds it (see Held) and whether the search that found it ended
+// on its step limit; `steps` counts the objective steps of every search.
+Held best_shape(Shape* shapes, int ns, int model, int n, const float* x, const float* y, int& steps,
+                bool& at_limit) {
+  double values[1 + grid_searches];
+  int order[1 + grid_searches];
+  {
+    thread_local float sx[explore_points + 1], sy[explore_points + 1];
+    const int stride = (n + explore_points - 1) / explore_points;
+    int m = 0;
+    for (int t = 0; t < n; t += stride, ++m) {
+      sx[m] = x[t];
+      sy[m] = y[t];
+    }
+    SeparableFit probe(model, m, sx, sy);
+    for (int s = 0; s < ns; ++s) {
+      values[s] = probe.descend(shapes[s], explore_steps);
+      int at = s;
+      for (; at > 0 && values[order[at - 1]] > values[s]; --at) order[at] = order[at - 1];
+      order[at] = s;
+    }
+    steps += probe.evaluations();
   }
-  const double my = sy / cnt;
-  double sg = 0, sgg = 0, sgy = 0, syy = 0;
-  for (int i = 0, j = 0; i < n; i += s, ++j) {
-    const double v = g(j), r = y[i] - my;
-    sg += v;
-    sgg += v * v;
-    sgy += v * r;
-    syy += r * r;
+  SeparableFit fit(model, n, x, y);
+  Shape finals[final_descents];
+  double final_values[final_descents];
+  int nf = 0;
+  for (int r = 0; r < ns && nf < final_descents && values[order[r]] <= values[order[0]] * final_margin; ++r) {
+    // Starts whose short descents reached the same point (the same sum of
+    // squares) count once.
+    bool seen = false;
+    for (int q = 0; q < r && !seen; ++q) seen = std::fabs(values[order[q]] - values[order[r]]) <= same_value * values[order[r]];
+    if (seen) continue;
+    final_values[nf] = fit.descend(shapes[order[r]], descent_steps);
+    finals[nf++] = shapes[order[r]];
   }
-  const double vg = sgg - sg * sg / cnt;
-  if (!(vg > 1e-9 * sgg)) return -1.0;
-  a = sgy / vg;
-  k = my - a * sg / cnt;
-  return syy - sgy * a;
-}
-
-// Start vertices at the best local minima of the sum of squares over the
-// grid (a and k by least squares, over every point for the vertex), best
-// first. Returns their number.
-int grid_starts(float (*v)[simplex_cols], int model, int n, const float* x, const float* y) {
-  if (n < 3) return 0;
-  const int s = (n + grid_points - 1) / grid_points;
-  const int m = (n + s - 1) / s;
-  const int nb = model == 3 ? grid_nb : 1;
-  const int nd = model == 1 ? 1 : grid_nd;
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
-  for (int i = 0; i < n; ++i) {
-    lo = std::min(lo, static_cast<double>(x[i]));
-    hi = std::max(hi, static_cast<double>(x[i]));
-  }
-  // On the grid the curve at point j is exp(c (x - x0)) (x + d)^b / (x0 + d)^b,
-  // x0 the first point: a multiple of exp(c u + b ln u) that leaves a fit's
-  // sum of squares as it is, built from factors made once per c and per b, d.
-  thread_local double ec[grid_nc][grid_points + 1], pw[grid_points + 1];
-  thread_local double q[grid_nd][grid_nb][grid_nc];
-  const double x0 = x[0];
-  for (int ic = 0; ic < grid_nc; ++ic)
-    for (int j = 0; j < m; ++j) ec[ic][j] = std::exp(grid_c[ic] * (static_cast<double>(x[j * s]) - x0));
-  double a, k;
-  for (int id = 0; id < nd; ++id) {
-    const double d = model == 1 ? 0.0 : grid_d[id];
-    for (int ib = 0; ib < nb; ++ib) {
-      const double b = model == 3 ? grid_b[ib] : model == 2 ? 1.0 : 0.0;
-      const double l0 = std::log(x0 + d);
-      for (int j = 0; j < m; ++j) pw[j] = std::exp(b * (std::log(static_cast<double>(x[j * s]) + d) - l0));
-      for (int ic = 0; ic < grid_nc; ++ic) {
-        const double c = grid_c[ic];
-        double r = -1.0;
-        // Model 1 keeps its fit only with c < 0; a grid curve must be
-        // representable in single precision.
-        if (!(model == 1 && c >= 0) && std::fabs(peak(b, c, lo + d, hi + d)) <= grid_exponent_limit)
-          r = line_fit([&](int j) { return pw[j] * ec[ic][j]; }, y, n, s, a, k);
-        q[id][ib][ic] = r >= 0 ? r : HUGE_VAL;
+  int ib = 0;
+  for (int f = 1; f < nf; ++f)
+    if (final_values[f] < final_values[ib]) ib = f;
+  at_limit = false;
+  Held pick;
+  if (nf > 0 && final_values[ib] < HUGE_VAL) {
+    Shape best = finals[ib];
+    double value = final_values[ib];
+    at_limit = polish(fit, best, value, x[n - 1] - x[0] + 1.0);
+    pick = held_form(fit, best, value);
+    // The curve holds when its single-precision form differs from the
+    // double-precision one by a small part of the sum of squares. One that
+    // is the small difference of two large terms (near a limit shape
+    // outside the family, with a large pith offset or a tiny exponent and
+    // rate) may not: then the best that holds of the other descents and of
+    // the curves with the pith offset held below ever smaller caps (down to
+    // the first that holds), or the one nearest to holding.
+    if (!pick.holds) {
+      Held other;
+      for (int f = 0; f < nf; ++f)
+        if (f != ib) other = better(other, held_form(fit, finals[f], final_values[f]));
+      for (double cap = best.d / retreat_factor; model != 1 && cap >= 1.0; cap /= retreat_factor) {
+        const Held h = held_form(fit, best, fit.descend(best, descent_steps, cap));
+        other = better(other, h);
+        if (h.holds) break;
+      }
+      if (&better(pick, other) == &other) {
+        pick = other;
+        at_limit = false;
       }
     }
   }
-  // Local minima: no lower value among the neighbouring grid points; the
-  // best grid_searches of them, in order.
-  struct Cell {
-    double q;
-    int id, ib, ic;
-  };
-  Cell found[grid_searches];
-  int nf = 0;
-  for (int id = 0; id < nd; ++id)
-    for (int ib = 0; ib < nb; ++ib)
-      for (int ic = 0; ic < grid_nc; ++ic) {
-        const double here = q[id][ib][ic];
-        if (here == HUGE_VAL || (nf == grid_searches && found[nf - 1].q <= here)) continue;
-        bool lowest = true;
-        for (int di = std::max(0, id - 1); lowest && di <= std::min(nd - 1, id + 1); ++di)
-          for (int bi = std::max(0, ib - 1); lowest && bi <= std::min(nb - 1, ib + 1); ++bi)
-            for (int ci = std::max(0, ic - 1); lowest && ci <= std::min(grid_nc - 1, ic + 1); ++ci)
-              lowest = !(q[di][bi][ci] < here);
-        if (!lowest) continue;
-        int at = nf < grid_searches ? nf++ : grid_searches - 1;
-        found[at] = {here, id, ib, ic};
-        for (; at > 0 && found[at - 1].q > found[at].q; --at) std::swap(found[at - 1], found[at]);
-      }
-  int out = 0;
-  for (int f = 0; f < nf; ++f) {
-    const double d = model == 1 ? 0.0 : grid_d[found[f].id];
-    const double b = model == 3 ? grid_b[found[f].ib] : model == 2 ? 1.0 : 0.0;
-    const double c = grid_c[found[f].ic];
-    const double top = peak(b, c, lo + d, hi + d);
-    auto g = [&](int i) {
-      const double u = static_cast<double>(x[i]) + d;
-      return std::exp(c * u + b * std::log(u) - top);
-    };
-    if (line_fit(g, y, n, 1, a, k) < 0) continue;
-    pack(v[out++], model, a * std::exp(-top), b, c, d, k);
-  }
-  return out;
+  steps += fit.evaluations();
+  return pick;
 }
 
 }  // namespace
 
-void amoeba(Simplex p, float* yv, int mp, int np, int ndim, float ftol, int& iter, int model,
-            int nemax, int n, const float* x, const float* y) {
-  if (search(p, yv, mp, np, ndim, ftol, iter, model, nemax, n, x, y)) pause_text("itmax exceeded in amoeba");
-}
-
-void gamoeba(Simplex p, float* yv, float* pr, int mp, int np, int ndim, int& iter, int model,
+void gamoeba(Simplex p, float* yv, float* pr, int /*mp*/, int np, int /*ndim*/, int& iter, int model,
              int nemax, int N, int n, const float* x, const float* y, float* curve, float* par) {
   for (int j = 0; j < np; ++j) pr[j] = p[0][j];
   yv[0] = gamoff(pr, np, nemax, n, x, y, model);
-  for (int i = 1; i <= ndim; ++i) {
-    for (int j = 0; j < ndim; ++j) p[i][j] = vertex_table[model - 1][i][j];
-    yv[i] = gamoff(p[i], np, nemax, n, x, y, model);
+  // The curve is linear in a and k: the searches run over its shape, a and
+  // k solved exactly at every step. They start from the start vertex's
+  // shape and from the best local minima of a grid over the shape.
+  Shape shapes[1 + grid_searches];
+  const Params q0 = unpack(p[0], model);
+  shapes[0] = {q0.b, q0.c, std::max(q0.d, 0.0)};
+  int ns = 1;
+  {
+    SeparableFit fit(model, n, x, y);
+    ns += fit.grid_starts(shapes + 1, grid_searches);
   }
   iter = 0;
-  bool at_limit = search_and_restart(p, yv, mp, np, ndim, iter, model, nemax, n, x, y);
-  // The search from the start vertex keeps to the valley it starts in, and
-  // the curve family has several. Further searches start from the best
-  // local minima of a coarse grid over the rate, exponent and pith offset;
-  // the best vertex of all is kept.
-  float best[simplex_cols];
-  float best_value = yv[0];
-  for (int j = 0; j < ndim; ++j) best[j] = p[0][j];
-  float starts[grid_searches][simplex_cols];
-  const int ns = grid_starts(starts, model, n, x, y);
-  for (int g = 0; g < ns && iter < fit_steps; ++g) {
-    for (int j = 0; j < ndim; ++j) p[0][j] = starts[g][j];
-    yv[0] = gamoff(p[0], np, nemax, n, x, y, model);
-    restart_around_best(p, yv, ndim, model, nemax, n, x, y);
-    const bool limit = search_and_restart(p, yv, mp, np, ndim, iter, model, nemax, n, x, y);
-    if (yv[0] < best_value) {
-      for (int j = 0; j < ndim; ++j) best[j] = p[0][j];
-      best_value = yv[0];
-      at_limit = limit;
-    }
-  }
-  for (int j = 0; j < ndim; ++j) p[0][j] = best[j];
-  yv[0] = best_value;
+  bool at_limit = false;
+  const Held best = best_shape(shapes, ns, model, n, x, y, iter, at_limit);
+  if (best.held < HUGE_VAL)
+    pack(p[0], model, best.a, static_cast<float>(best.shape.b), static_cast<float>(best.shape.c),
+         static_cast<float>(best.shape.d), best.k);
+  yv[0] = gamoff(p[0], np, nemax, n, x, y, model);
   // Told when the search that found the returned vertex ended on its limit.
   if (at_limit) pause_text("itmax exceeded in amoeba");
   par[0] = yv[0];
-  float a, b = 0.0f, c, d = 0.0f, k;
-  switch (model) {
-    case 1: a = p[0][0]; c = p[0][1]; k = p[0][2]; break;
-    case 2: a = p[0][0]; b = 1.0f; c = p[0][1]; d = p[0][2]; k = p[0][3]; break;
-    default: a = p[0][0]; b = p[0][1]; c = p[0][2]; d = p[0][3]; k = p[0][4]; break;
-  }
+  const Params q = unpack(p[0], model);
+  const float a = static_cast<float>(q.a), b = static_cast<float>(q.b), c = static_cast<float>(q.c),
+              d = static_cast<float>(q.d), k = static_cast<float>(q.k);
   for (int t = 1; t <= N; ++t) {
     const float u = static_cast<float>(t) + d;
     curve[t - 1] = a * std::exp(c * u + b * std::log(u)) + k;

@@ -1,5 +1,6 @@
 // Nonlinear growth curves a (t+d)^b exp(c (t+d)) + k fitted by least squares
-// with the Nelder-Mead downhill simplex, and the linearized start values of
+// (separable: a and k solved for each shape, the shape searched by descents
+// and the Nelder-Mead downhill simplex), and the linearized start values of
 // the Hugershoff and general exponential curves.
 //
 // Models (t = 1..n the positions, d a pith offset in years), parameters in
@@ -20,19 +21,26 @@ constexpr int simplex_rows = 6;
 constexpr int simplex_cols = 5;
 using Simplex = float[simplex_rows][simplex_cols];
 
-// Fits one model. On entry row 1 of p holds the start vertex; rows 2..ndim+1
-// come from a fixed vertex table that does not depend on the start. Each
-// search is followed by searches from a fresh simplex around its best vertex
-// (steps of a tenth of each parameter) until one gains less than the
-// tolerance 1e-5, at most 20 in a row; further searches of the same kind
-// start from the three best local minima of a coarse grid over the rate,
-// exponent and pith offset (a and k by least squares there), and the best
-// vertex of all is kept. All searches of a fit stop starting anew after
-// 20000 objective steps together. "itmax exceeded in amoeba" is told (once)
-// when the search that found the kept vertex ended on its step limit. On
-// exit row 1 holds the best vertex, iter the objective steps used, curve(1..N)
-// the fitted curve (single precision) and par[0] the objective at row 1. yv
-// and pr are work (6 and 5 values). mp and np are the array bounds (6 and 5).
+// Fits one model by least squares. The curve is linear in a and k, so the
+// searches run over its shape (the rate, exponent and pith offset the model
+// leaves free), a and k solved exactly at every step (separable.h): short
+// Levenberg-Marquardt descents from the shape of the start vertex (row 1 of
+// p on entry) and from the best local minima of a grid over the shape (pith
+// offsets on a logarithmic scale from 0 to far beyond the series), the best
+// of them to the end, then the simplex (the search of amoeba, on the shape)
+// polishes the best, anew around its best vertex until a search gains less
+// than the tolerance 1e-5. A shape is admissible when single precision can
+// hold its curve: an exponent within 80 in size, and a single-precision form
+// that stays near the double-precision curve; where the best shape's does
+// not (a curve that is the small difference of two large terms), the best
+// shape that holds is taken. "itmax exceeded in amoeba" is told (once) when
+// the simplex search that found the kept vertex ended on its step limit. On
+// exit row 1 holds the best vertex (a, b, c, d, k in single precision, a and
+// k the least-squares values for the single-precision curve), iter the
+// objective steps used, curve(1..N) the fitted curve (single precision) and
+// par[0] the objective at row 1. yv and pr are work (6 and 5 values); mp,
+// np and ndim are the array bounds and the parameter count (6, 5 and 3, 4
+// or 5).
 void gamoeba(Simplex p, float* yv, float* pr, int mp, int np, int ndim, int& iter, int model,
              int nemax, int N, int n, const float* x, const float* y, float* curve, float* par);
 

@@ -1,6 +1,8 @@
 // Simplex curves (options 3, 7, 8) and their start values.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,10 +42,10 @@ struct Fit {
   }
 };
 
-// The search works on single-precision parameters and stops on a relative
-// spread of 1e-5 of the vertex values, so it ends near, not at, the least
-// sum of squares: measured at most 6e-4 above it on these fixtures.
-constexpr double fixture_tol = 1e-3;
+// The fit is the least-squares curve as single precision holds and
+// evaluates it: measured at most 1.3e-5 above the optimum on these
+// fixtures.
+constexpr double fixture_tol = 1e-4;
 
 TEST(SimplexCurves, LeastSquaresAsGoodAsPort) {
   // R: nls(..., algorithm = "port") residual sums of squares.
@@ -99,45 +101,105 @@ TEST(SimplexCurves, FixturesWhereOneSearchStopsShort) {
   }
 }
 
-TEST(SimplexCurves, RealSeriesReachTheLeastSquaresOptimum) {
-  // Every series of ca533 and nc004 against the least-squares optimum of the
-  // same model on the same values, found by R from a dense grid and many
-  // starts (tests/ref/curve_optima.R). Within 1 % wherever that optimum is
-  // attained inside the model's constraints; where it is not (edge 1: it
-  // lies at c >= 0 for code 3, or on the way to a limit curve outside the
-  // family) there is no optimum to reach.
-  TOBRIK_NEED_RWL(rwl);
-  const auto ref = test::RefData::of("tests/ref/curve_optima.csv");
-  struct Case {
-    const char* file;
-    std::size_t series;
-  };
-  for (const auto& c : {Case{"ca533", 34}, Case{"nc004", 30}}) {
-    const auto series = test::read_tucson(rwl + "/" + c.file + ".rwl");
-    ASSERT_EQ(series.size(), c.series);
-    for (int code : {3, 7, 8}) {
-      for (const auto& [name, first, y] : series) {
-        const std::string id = trimmed(name);
-        const std::string key = std::string(c.file) + "_" + id + "_" + std::to_string(code);
-        SCOPED_TRACE(key);
-        ASSERT_TRUE(ref.has(key));
-        const auto& r = ref[key];  // n, sum y, sse, a, b, c, d, k, sse_inf, edge
-        // The same values as R read (to the last bit or so: the program
-        // scales the file's integers in single precision, R rounds v/100).
-        ASSERT_EQ(static_cast<int>(y.size()), static_cast<int>(r[0]));
-        double sy = 0;
-        for (float v : y) sy += v;
-        ASSERT_TRUE(rel_near(sy, r[1], 1e-7));
-        test::ScriptedConsole con(std::string(8, '\n'));
-        Fit f(y, code);
-        if (r[9] != 0) continue;
+// The least-squares optima of every series of the published files, by R
+// from its own dense grid and many starts (tests/ref/curve_optima.R), over
+// the curves single precision can represent (exponent within 80 in size).
+// Record: n, sum y, sse, a, b, c, d, k, largest exponent, hold (how far the
+// optimum's single-precision form strays from it, in squares, over sse),
+// sse without the exponent limit, edge.
+struct OptimumRow {
+  explicit OptimumRow(const std::vector<double>& r)
+      : n(static_cast<int>(r[0])), sum(r[1]), sse(r[2]), hold(r[9]), free(r[10]), edge(r[11] != 0) {}
+  int n;
+  double sum, sse, hold, free;
+  bool edge;
+};
+
+const test::RefData& optima() {
+  static const test::RefData r = test::RefData::of("tests/ref/curve_optima.csv");
+  return r;
+}
+
+// The series whose least-squares optimum single precision cannot hold, and
+// why; the program's curve stays within unheld_tolerance of it.
+enum class Why {
+  // Near a limit shape outside the family (a parabola as d grows, a
+  // log-linear curve as b and c shrink) the optimum is the small difference
+  // of two terms far larger than the data: in single precision it strays
+  // from itself by more than a tenth of its sum of squares (hold). The
+  // program keeps the best curve that holds.
+  cancels,
+  // The optimum lies beyond single precision's range (a below 1e-35), so
+  // the representable optimum lies on the exponent limit, at the end of a
+  // narrow valley along it that the search does not reach.
+  beyond_range,
+};
+struct Unheld {
+  const char* key;  // <file>_<series position>_<code>
+  Why why;
+};
+constexpr Unheld unheld[] = {
+    {"ca533_34_7", Why::cancels},          {"nc004_26_8", Why::cancels},
+    {"nm580_98_8", Why::cancels},          {"cana326_error_65_8", Why::cancels},
+    {"cana326_error_66_7", Why::cancels},  {"cana326_error_66_8", Why::cancels},
+    {"cana326_error_71_7", Why::cancels},  {"co021_20_7", Why::beyond_range},
+    {"cana326_error_47_7", Why::beyond_range},
+};
+constexpr double unheld_tolerance = 0.02;
+
+class PublishedSeries : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PublishedSeries, ReachTheLeastSquaresOptimum) {
+  // Codes 7 and 8 within 0.5 % of the optimum; code 3 too where its optimum
+  // has c < 0, and otherwise (c >= 0, or c -> 0 from below: the limit is
+  // the straight line) within 0.5 % or the documented line (option 4). No
+  // search runs into its step limit. Below the optimum only by rounding
+  // where the curve holds; where the best curve that holds is away from
+  // the optimum, its single-precision rounding can fall either side.
+  const std::string file = GetParam();
+  TOBRIK_NEED_RWL(rwl, file + ".rwl");
+  const auto series = test::read_tucson(rwl + "/" + file + ".rwl");
+  ASSERT_FALSE(series.empty());
+  for (int code : {3, 7, 8}) {
+    for (std::size_t pos = 1; pos <= series.size(); ++pos) {
+      const auto& [name, first, y] = series[pos - 1];
+      const std::string key = file + "_" + std::to_string(pos) + "_" + std::to_string(code);
+      SCOPED_TRACE(key + " " + trimmed(name));
+      ASSERT_TRUE(optima().has(key));
+      const OptimumRow r(optima()[key]);
+      // The same values as R read (to the last bit or so: the program scales
+      // the file's integers in single precision, R rounds v/100 or v/1000).
+      ASSERT_EQ(static_cast<int>(y.size()), r.n);
+      double sy = 0;
+      for (float v : y) sy += v;
+      ASSERT_TRUE(rel_near(sy, r.sum, 1e-7));
+      test::ScriptedConsole con(std::string(8, '\n'));
+      Fit f(y, code);
+      EXPECT_TRUE(con.lines().empty()) << con.screen();
+      const auto named = std::find_if(std::begin(unheld), std::end(unheld),
+                                      [&](const Unheld& u) { return key == u.key; });
+      if (named != std::end(unheld)) {
+        if (named->why == Why::cancels) {
+          EXPECT_GT(r.hold, 0.1);
+        } else {
+          EXPECT_LT(r.free, r.sse * (1 - 1e-4));
+        }
         EXPECT_EQ(f.option, code);
-        EXPECT_LE(f.sse(), r[2] * 1.01);
-        EXPECT_GE(f.sse(), r[2] * (1 - 1e-4));
+        EXPECT_LE(f.sse(), r.sse * (1 + unheld_tolerance));
+        continue;
       }
+      if (code == 3 && r.edge && f.option == 4) continue;
+      EXPECT_EQ(f.option, code);
+      EXPECT_LE(f.sse(), r.sse * 1.005);
+      EXPECT_GE(f.sse(), r.sse * (1 - (r.hold > 0.01 ? 0.005 : 1e-4)));
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PublishedSeries,
+                         ::testing::Values("ca533", "nc004", "co021", "nm580", "cana209", "viet001", "wa082",
+                                           "cana326_error", "wwr"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(SimplexCurves, HugershoffStartCurveHasTheSumOfTheData) {
   const auto y = test::oracle_floats("h7_y");

@@ -1,0 +1,653 @@
+// Separable least squares of the simplex curve models. Index mapping: point
+// i of the descriptions counted from 1 is x[i-1], y[i-1].
+#include "detrend/separable.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
+
+#include "tlimits.h"
+
+namespace tobrik {
+
+namespace {
+
+// Largest size of the exponent c (x+d) + b ln(x+d) of an admissible shape.
+constexpr double exponent_limit = 80.0;
+// A descent ends where its Gauss-Newton step would gain less than this part
+// of the sum of squares, or where it gained less than stall_tolerance of it
+// over its last stall_steps steps.
+constexpr double descent_tolerance = 1e-9;
+// Pith offsets of a descent, at most this many times the span of x.
+constexpr double offset_limit = 1e4;
+constexpr int stall_steps = 10;
+constexpr double stall_tolerance = 1e-7;
+
+// Scratch of one fit, one copy per thread: the centred data, ln(u) - ln(u0)
+// and 1/u of the cached pith offset (u = x + d), the exponent less its first
+// value, the exponentials, the residuals and the Jacobian columns.
+struct Scratch {
+  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
+};
+thread_local Scratch sc;
+
+// Grid of the start shapes: rates c times the span of x, exponents b (model
+// 3), pith offsets d over the span (model 1 has d = 0, b = 0; model 2 b = 1).
+// Rates from 1e-4 to 4096 in size, both signs: a factor 2^(1/4) apart from
+// 1 up (where the peak of a Hugershoff curve moves with the rate), sparser
+// below.
+constexpr int grid_rates_low = 9;   // 1e-4 .. 0.5
+constexpr int grid_rates_high = 49; // 1 .. 4096
+constexpr int grid_nc = 2 * (grid_rates_low + grid_rates_high);
+const auto grid_rate = [] {
+  constexpr double low[grid_rates_low] = {1e-4, 3e-4, 1e-3, 3e-3, 0.01, 0.03, 0.1, 0.25, 0.5};
+  std::array<double, grid_nc> r{};
+  int k = 0;
+  for (int i = grid_rates_high - 1; i >= 0; --i) r[k++] = -std::pow(2.0, i / 4.0);
+  for (int i = grid_rates_low - 1; i >= 0; --i) r[k++] = -low[i];
+  for (int i = 0; i < grid_rates_low; ++i) r[k++] = low[i];
+  for (int i = 0; i < grid_rates_high; ++i) r[k++] = std::pow(2.0, i / 4.0);
+  return r;
+}();
+// ln |rate|, for the peaks of the grid's Hugershoff curves.
+const auto log_rate = [] {
+  std::array<double, grid_nc> r{};
+  for (int i = 0; i < grid_nc; ++i) r[i] = std::log(std::fabs(grid_rate[i]));
+  return r;
+}();
+constexpr double grid_b[] = {-25.0, -18.0, -13.0, -9.0, -6.0, -4.0, -2.0, -1.0, -0.5, 0.0,  0.25, 0.5,  1.0,  1.5,
+                             2.0,   3.0,   4.0,   5.0,  6.0,  8.0,  10.0, 13.0, 16.0, 20.0, 25.0, 30.0, 38.0, 48.0,
+                             60.0,  75.0};
+constexpr double grid_offset[] = {0.0,  0.002, 0.005, 0.01, 0.02, 0.05, 0.1,   0.2,   0.5,  1.0,
+                                  2.0,  5.0,   10.0,  20.0, 50.0, 100.0, 200.0, 500.0, 1000.0};
+constexpr int grid_nb = static_cast<int>(std::size(grid_b));
+constexpr int grid_nd = static_cast<int>(std::size(grid_offset));
+// Points of a series used on the grid, at most: every point of its start
+// (where sharp early peaks lie), then the means of runs of points.
+constexpr int grid_points = 128;
+constexpr int grid_head = 32;
+
+// v to seven significant decimal digits.
+double seven_digits(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+  return std::strtod(buf, nullptr);
+}
+
+// Solves the symmetric positive system m v = r of order k (at most 3) by
+// Cholesky; false where it is not positive definite.
+bool solve_spd(double m[3][3], const double* r, double* v, int k) {
+  double l[3][3] = {};
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double s = m[i][j];
+      for (int q = 0; q < j; ++q) s -= l[i][q] * l[j][q];
+      if (i == j) {
+        if (!(s > 0.0)) return false;
+        l[i][i] = std::sqrt(s);
+      } else {
+        l[i][j] = s / l[j][j];
+      }
+    }
+  double z[3];
+  for (int i = 0; i < k; ++i) {
+    double s = r[i];
+    for (int q = 0; q < i; ++q) s -= l[i][q] * z[q];
+    z[i] = s / l[i][i];
+  }
+  for (int i = k - 1; i >= 0; --i) {
+    double s = z[i];
+    for (int q = i + 1; q < k; ++q) s -= l[q][i] * v[q];
+    v[i] = s / l[i][i];
+  }
+  return true;
+}
+
+}  // namespace
+
+SeparableFit::SeparableFit(int model, int n, const float* x, const float* y)
+    : model_(model), n_(std::min(n, maxlen)), x_(x), y_(y), cached_d_(-1.0) {
+  double s = 0.0;
+  for (int i = 0; i < n_; ++i) s += y_[i];
+  ymean_ = n_ > 0 ? s / n_ : 0.0;
+  for (int i = 0; i < n_; ++i) sc.yc[i] = y_[i] - ymean_;
+  xm_ = n_ > 0 ? 0.5 * (static_cast<double>(x_[0]) + x_[n_ - 1]) : 0.0;
+}
+
+void SeparableFit::to_vector(const Shape& s, double* v) const {
+  switch (model_) {
+    case 1: v[0] = s.c; break;
+    case 2: v[0] = s.c + 1.0 / (xm_ + s.d); v[1] = std::log1p(s.d); break;
+    default: v[0] = s.b; v[1] = s.c + s.b / (xm_ + s.d); v[2] = std::log1p(s.d); break;
+  }
+}
+
+Shape SeparableFit::from_vector(const double* v) const {
+  Shape s;
+  switch (model_) {
+    case 1: s.c = v[0]; break;
+    case 2:
+      s.b = 1.0;
+      s.d = std::expm1(std::max(v[1], 0.0));
+      s.c = v[0] - 1.0 / (xm_ + s.d);
+      break;
+    default:
+      s.b = v[0];
+      s.d = std::expm1(std::max(v[2], 0.0));
+      s.c = v[1] - s.b / (xm_ + s.d);
+      break;
+  }
+  return s;
+}
+
+void SeparableFit::cache_logs(double d) {
+  if (d == cached_d_) return;
+  cached_d_ = d;
+  const double l0 = std::log(x_[0] + d);
+  for (int i = 0; i < n_; ++i) {
+    const double u = x_[i] + d;
+    sc.lg[i] = std::log(u) - l0;
+    sc.inv[i] = 1.0 / u;
+  }
+}
+
+bool SeparableFit::exponentials(Shape& s) {
+  if (n_ < 1 || !std::isfinite(s.b) || !std::isfinite(s.c) || !std::isfinite(s.d) || s.d < 0.0) return false;
+  const double x0 = x_[0];
+  const double l0 = model_ == 1 ? 0.0 : std::log(x0 + s.d);
+  if (model_ != 1) cache_logs(s.d);
+  // The exponent less its first value, e(i) = b lg(i) + c (x(i) - x0) (b = 0
+  // in model 1), its largest value and where; E = E(x0) + e.
+  int at = 0;
+  auto largest = [&] {
+    double top = -HUGE_VAL;
+    for (int i = 0; i < n_; ++i) {
+      const double e = (model_ == 1 ? 0.0 : s.b * sc.lg[i]) + s.c * (x_[i] - x0);
+      sc.e[i] = e;
+      if (e > top) {
+        top = e;
+        at = i;
+      }
+    }
+    return top;
+  };
+  double top = largest();
+  emax_ = s.b * l0 + s.c * (x0 + s.d) + top;
+  if (!(std::fabs(emax_) <= exponent_limit)) {
+    // Beyond the limit: the rate moves to where the largest exponent is at
+    // the limit. That exponent grows with the rate, convex and piecewise
+    // linear (slope x + d at the largest), so Newton steps reach it.
+    const double target = std::copysign(exponent_limit * (1.0 - 1e-9), emax_);
+    for (int it = 0; it < 60 && !(std::fabs(emax_) <= exponent_limit); ++it) {
+      s.c += (target - emax_) / (x_[at] + s.d);
+      top = largest();
+      emax_ = s.b * l0 + s.c * (x0 + s.d) + top;
+    }
+    if (!(std::fabs(emax_) <= exponent_limit)) return false;
+  }
+  uat_ = x_[at] + (model_ == 1 ? 0.0 : s.d);
+  for (int i = 0; i < n_; ++i) sc.g[i] = std::exp(sc.e[i] - top);
+  return true;
+}
+
+double SeparableFit::sse(Shape& s, double* a, double* k) {
+  ++evaluations_;
+  if (!exponentials(s)) return HUGE_VAL;
+  // The slope A on g and the level: least squares of the centred data on
+  // the centred exponentials (a flat g has nothing to fit: A = 0).
+  double sum = 0.0;
+  for (int i = 0; i < n_; ++i) sum += sc.g[i];
+  gm_ = sum / n_;
+  double sgg = 0.0, sgy = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double v = sc.g[i] - gm_;
+    sgg += v * v;
+    sgy += v * sc.yc[i];
+  }
+  sgg_ = sgg;
+  A_ = sgg > 1e-24 * n_ * gm_ * gm_ ? sgy / sgg : 0.0;
+  double sse = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double r = sc.yc[i] - A_ * (sc.g[i] - gm_);
+    sc.r[i] = r;
+    sse += r * r;
+  }
+  // exp(e - max e) = exp(E - emax): a = A exp(-emax).
+  if (a) *a = A_ * std::exp(-emax_);
+  if (k) *k = ymean_ - A_ * gm_;
+  return sse;
+}
+
+void SeparableFit::normal_equations(const Shape& s, double jtj[3][3], double* jtr) const {
+  const int m = dims();
+  // The derivatives of the curve A g along the vector's parameters, A g
+  // de/dp with e the exponent less its first value; with D = xm + d:
+  // de/dr = x - x0, de/db = lg - (x - x0)/D, de/ds = (1 + d) b (1/u - 1/u0
+  // + (x - x0)/D^2). Each column is taken less its mean and its part along
+  // g - gm (the projection of the separable fit).
+  const double x0 = x_[0], iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
+  const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : sc.inv[0];
+  double mean[3] = {}, along[3] = {};
+  for (int i = 0; i < n_; ++i) {
+    const double w = A_ * sc.g[i], dx = x_[i] - x0;
+    double col[3];
+    int j = 0;
+    if (model_ == 3) col[j++] = w * (sc.lg[i] - dx * iD);
+    col[j++] = w * dx;
+    if (model_ != 1) col[j++] = w * ds * (sc.inv[i] - inv0 + dx * iD2);
+    const double gc = sc.g[i] - gm_;
+    for (int q = 0; q < m; ++q) {
+      sc.h[q][i] = col[q];
+      mean[q] += col[q];
+      along[q] += col[q] * gc;
+    }
+  }
+  for (int q = 0; q < m; ++q) {
+    mean[q] /= n_;
+    along[q] = sgg_ > 0.0 ? along[q] / sgg_ : 0.0;
+    jtr[q] = 0.0;
+    for (int p = 0; p < m; ++p) jtj[q][p] = 0.0;
+  }
+  for (int i = 0; i < n_; ++i) {
+    const double gc = sc.g[i] - gm_;
+    double pc[3];
+    for (int q = 0; q < m; ++q) pc[q] = sc.h[q][i] - mean[q] - along[q] * gc;
+    for (int q = 0; q < m; ++q) {
+      jtr[q] += pc[q] * sc.r[i];
+      for (int p = 0; p <= q; ++p) jtj[q][p] += pc[q] * pc[p];
+    }
+  }
+  // The change of the slope A along each parameter moves the residuals
+  // along g - gm as well (Golub and Pereyra's full Jacobian; orthogonal to
+  // the columns above).
+  if (A_ != 0.0 && sgg_ > 0.0)
+    for (int q = 0; q < m; ++q)
+      for (int p = 0; p <= q; ++p) jtj[q][p] += jtr[q] * jtr[p] / (A_ * A_ * sgg_);
+  for (int q = 0; q < m; ++q)
+    for (int p = q + 1; p < m; ++p) jtj[q][p] = jtj[p][q];
+}
+
+double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
+  const int m = dims();
+  const int pith = model_ == 1 ? -1 : m - 1;
+  const double smax = std::log1p(std::min(dcap, offset_limit * (x_[n_ - 1] - x_[0] + 1.0)));
+  auto bounded = [&](double* v) {
+    if (pith >= 0) v[pith] = std::clamp(v[pith], 0.0, smax);
+  };
+  double v[3], jtj[3][3], jtr[3], wall[3];
+  int side = 0;
+  to_vector(shape, v);
+  bounded(v);
+  Shape at = from_vector(v);
+  double f = sse(at);
+  if (f == HUGE_VAL) return f;
+  to_vector(at, v);
+  normal_equations(at, jtj, jtr);
+  side = limit_gradient(at, wall);
+  // Marquardt's damped step (damping 0: the Gauss-Newton step). The pith
+  // offset stays at a bound where the step would take it beyond (its row
+  // dropped); on the exponent limit, a step that would go beyond it is
+  // taken along it (the gain of the quadratic model with the limit's
+  // gradient held to 0), so that descents slide along the limit. False
+  // where the system is singular.
+  auto step_of = [&](double damping, double* delta) {
+    bool held = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      int idx[3], k = 0;
+      for (int q = 0; q < m; ++q)
+        if (!(held && q == pith)) idx[k++] = q;
+      double dmax = 0.0;
+      for (int q = 0; q < m; ++q) dmax = std::max(dmax, jtj[q][q]);
+      if (!(dmax > 0.0)) return false;
+      double a[3][3], g[3], w[3], z[3], zw[3];
+      for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) a[i][j] = jtj[idx[i]][idx[j]];
+        a[i][i] += damping * std::max(jtj[idx[i]][idx[i]], 1e-12 * dmax);
+        g[i] = jtr[idx[i]];
+        w[i] = wall[idx[i]];
+      }
+      if (!solve_spd(a, g, z, k)) return false;
+      double out = 0.0;
+      for (int i = 0; i < k; ++i) out += w[i] * z[i];
+      if (side != 0 && side * out > 0.0) {
+        if (!solve_spd(a, w, zw, k)) return false;
+        double ww = 0.0;
+        for (int i = 0; i < k; ++i) ww += w[i] * zw[i];
+        const double mu = ww > 0.0 ? out / ww : 0.0;
+        for (int i = 0; i < k; ++i) z[i] -= mu * zw[i];
+      }
+      for (int q = 0; q < m; ++q) delta[q] = 0.0;
+      for (int i = 0; i < k; ++i) delta[idx[i]] = z[i];
+      if (pith < 0 || held || !((v[pith] <= 0.0 && delta[pith] < 0.0) || (v[pith] >= smax && delta[pith] > 0.0)))
+        return true;
+      held = true;
+    }
+    return true;
+  };
+  double lambda = 1e-3;
+  double mark = f;
+  for (int step = 1; step < max_steps && f > 0.0; ++step) {
+    // Stalled: too little gained over the last stall_steps steps.
+    if (step % stall_steps == 0) {
+      if (mark - f <= stall_tolerance * f) break;
+      mark = f;
+    }
+    // Converged when the Gauss-Newton step would gain too little to be
+    // seen in the sum of squares.
+    double delta[3];
+    if (step_of(0.0, delta)) {
+      double gain = 0.0;
+      for (int q = 0; q < m; ++q) gain += delta[q] * jtr[q];
+      if (gain <= descent_tolerance * f) break;
+    }
+    double ft = HUGE_VAL, trial[3];
+    Shape ts;
+    if (step_of(lambda, delta)) {
+      for (int q = 0; q < m; ++q) trial[q] = v[q] + delta[q];
+      bounded(trial);
+      ts = from_vector(trial);
+      ft = sse(ts);
+    }
+    if (ft < f) {
+      to_vector(ts, v);
+      f = ft;
+      normal_equations(ts, jtj, jtr);
+      side = limit_gradient(ts, wall);
+      lambda = std::max(lambda / 3.0, 1e-12);
+    } else {
+      lambda *= 4.0;
+      if (lambda > 1e12) break;
+    }
+  }
+  shape = from_vector(v);
+  return f;
+}
+
+int SeparableFit::limit_gradient(const Shape& s, double* w) const {
+  w[0] = w[1] = w[2] = 0.0;
+  if (!(std::fabs(emax_) >= exponent_limit * (1.0 - 1e-6))) return 0;
+  // The largest exponent E = b ln u + c u at its point u; with D = xm + d
+  // and c = r - b/D: dE/dr = u, dE/db = ln u - u/D, dE/ds = (1 + d) (b/u +
+  // c + u b/D^2).
+  const double u = uat_, D = xm_ + s.d;
+  switch (model_) {
+    case 1: w[0] = u; break;
+    case 2: w[0] = u; w[1] = (1.0 + s.d) * (1.0 / u + s.c + u / (D * D)); break;
+    default:
+      w[0] = std::log(u) - u / D;
+      w[1] = u;
+      w[2] = (1.0 + s.d) * (s.b / u + s.c + u * s.b / (D * D));
+      break;
+  }
+  return emax_ > 0.0 ? 1 : -1;
+}
+
+double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
+  deviation = HUGE_VAL;
+  if (sse(s) == HUGE_VAL) return HUGE_VAL;
+  // The double-precision curve of s, ymean + A (g - gm), against the
+  // single-precision one: b, c, d rounded, the exponentials, a and k in
+  // single precision as the curve is evaluated.
+  const float bf = static_cast<float>(s.b), cf = static_cast<float>(s.c), df = static_cast<float>(s.d);
+  thread_local float gf[maxlen];
+  double sg = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const float u = x_[i] + df;
+    gf[i] = std::exp(cf * u + bf * std::log(u));
+    if (!std::isfinite(gf[i])) return HUGE_VAL;
+    sg += gf[i];
+  }
+  const double gm = sg / n_;
+  double sgg = 0.0, sgy = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    sgg += (gf[i] - gm) * (gf[i] - gm);
+    sgy += (gf[i] - gm) * sc.yc[i];
+  }
+  a = static_cast<float>(sgg > 0.0 ? sgy / sgg : 0.0);
+  double sk = 0.0;
+  for (int i = 0; i < n_; ++i) sk += y_[i] - static_cast<double>(a * gf[i]);
+  k = static_cast<float>(sk / n_);
+  // The parameters to the seven significant digits the curve page shows
+  // (the digits single precision carries) give the curve as well.
+  const double a7 = seven_digits(a), b7 = seven_digits(bf), c7 = seven_digits(cf), d7 = seven_digits(df),
+               k7 = seven_digits(k);
+  double held = 0.0, dev = 0.0, dev7 = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double cv = static_cast<double>(a * gf[i] + k);
+    held += (cv - y_[i]) * (cv - y_[i]);
+    const double exact = ymean_ + A_ * (sc.g[i] - gm_);
+    dev += (cv - exact) * (cv - exact);
+    const double u = x_[i] + d7;
+    const double shown = a7 * std::exp(c7 * u + b7 * std::log(u)) + k7 - exact;
+    dev7 += shown * shown;
+  }
+  if (!std::isfinite(held) || !std::isfinite(dev) || !std::isfinite(dev7)) return HUGE_VAL;
+  deviation = std::max(dev, dev7);
+  return held;
+}
+
+int SeparableFit::grid_starts(Shape* starts, int most) {
+  if (n_ < 3 || most < 1) return 0;
+  // The points used: each of the first grid_head, then the means of runs of
+  // s points (weight s). Between-run sums of squares of the means differ
+  // from the full sums by the within-run spread of the data, the same for
+  // every cell (and by the curvature of the curve within a run, small).
+  thread_local double xb[grid_points + 1], yb[grid_points + 1], wt[grid_points + 1];
+  int m = 0;
+  const int head = std::min(n_, grid_head);
+  for (int i = 0; i < head; ++i, ++m) {
+    xb[m] = x_[i];
+    yb[m] = y_[i];
+    wt[m] = 1.0;
+  }
+  const int step = n_ > head ? std::max(1, (n_ - head + grid_points - grid_head - 1) / (grid_points - grid_head)) : 1;
+  for (int i = head; i < n_; i += step, ++m) {
+    const int e = std::min(n_, i + step);
+    double sx = 0.0, sy = 0.0;
+    for (int q = i; q < e; ++q) {
+      sx += x_[q];
+      sy += y_[q];
+    }
+    wt[m] = e - i;
+    xb[m] = sx / wt[m];
+    yb[m] = sy / wt[m];
+  }
+  const double x0 = x_[0], lo = x_[0], hi = xb[m - 1];
+  const double span = x_[n_ - 1] - lo + 1.0;
+  double sw = 0.0, swy = 0.0;
+  for (int j = 0; j < m; ++j) {
+    sw += wt[j];
+    swy += wt[j] * yb[j];
+  }
+  const double my = swy / sw;
+  thread_local double yw[grid_points + 1];
+  double syy = 0.0;
+  for (int j = 0; j < m; ++j) {
+    const double r = yb[j] - my;
+    yw[j] = wt[j] * r;
+    syy += wt[j] * r * r;
+  }
+  const int nb = model_ == 3 ? grid_nb : 1;
+  const int nd = model_ == 1 ? 1 : grid_nd;
+  // The exponentials of a cell, exp(b lg + c (x - x0)) up to a factor, are
+  // products of a factor per rate and a factor per exponent and offset,
+  // each at most 1. The sum of squares does not depend on the scale of the
+  // exponentials, so the cell's sums are dot products of the factors (the
+  // data and weights folded into those per exponent and offset); a cell
+  // whose product stays below exp(-300) everywhere is left out, so that
+  // the squares do not underflow.
+  thread_local double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
+  thread_local double pa[grid_points + 1], pb[grid_points + 1], pc[grid_points + 1], pg[grid_points + 1];
+  thread_local double q[grid_nd][grid_nb][grid_nc];
+  for (int ic = 0; ic < grid_nc; ++ic) {
+    const double c = grid_rate[ic] / span;
+    const double top = std::max(0.0, c * (hi - x0));
+    for (int j = 0; j < m; ++j) {
+      ec[ic][j] = std::exp(c * (xb[j] - x0) - top);
+      ec2[ic][j] = ec[ic][j] * ec[ic][j];
+    }
+  }
+  thread_local double lw[grid_points + 1];
+  thread_local signed char beyond[grid_nd][grid_nb][grid_nc];
+  thread_local double wall_c[grid_nd][grid_nb][2];
+  const double log_span = std::log(span);
+  // The sum of squares on the grid's points of the curve of b and d whose
+  // largest exponent over the series is at the limit on `side` (its rate
+  // into c); HUGE_VAL where there is none. lw holds ln(x + d) - ln(x0 + d).
+  auto limit_cell = [&](double b, double d, int side, double& c) {
+    const double u_lo = lo + d, u_hi = x_[n_ - 1] + d, bl_lo = b * std::log(u_lo), bl_hi = b * std::log(u_hi);
+    // The largest exponent at rate c and its slope (the u where it lies).
+    auto largest = [&](double r, double& slope) {
+      double e = r * u_lo + bl_lo;
+      slope = u_lo;
+      if (r * u_hi + bl_hi > e) {
+        e = r * u_hi + bl_hi;
+        slope = u_hi;
+      }
+      if (b > 0 && r < 0 && -b / r > u_lo && -b / r < u_hi) {
+        slope = -b / r;
+        e = -b + b * std::log(slope);
+      }
+      return e;
+    };
+    const double target = side * exponent_limit * (1.0 - 1e-9);
+    c = (target - std::max(bl_lo, bl_hi)) / u_hi;
+    double slope, e = largest(c, slope);
+    for (int it = 0; it < 60 && std::fabs(e - target) > 1e-9 * exponent_limit; ++it) {
+      c += (target - e) / slope;
+      e = largest(c, slope);
+    }
+    if (!(std::fabs(e) <= exponent_limit)) return HUGE_VAL;
+    double top = -HUGE_VAL;
+    for (int j = 0; j < m; ++j) top = std::max(top, pg[j] = b * lw[j] + c * (xb[j] - x0));
+    double sg = 0.0, sgg = 0.0, sgy = 0.0;
+    for (int j = 0; j < m; ++j) {
+      const double g = std::exp(pg[j] - top);
+      sg += wt[j] * g;
+      sgg += wt[j] * g * g;
+      sgy += yw[j] * g;
+    }
+    const double vg = sgg - sg * sg / sw;
+    return vg > 1e-10 * sgg ? syy - sgy * sgy / vg : HUGE_VAL;
+  };
+  for (int id = 0; id < nd; ++id) {
+    const double d = model_ == 1 ? 0.0 : grid_offset[id] * span;
+    const double l0 = std::log(x0 + d);
+    for (int j = 0; j < m; ++j) lw[j] = std::log(xb[j] + d) - l0;
+    for (int ib = 0; ib < nb; ++ib) {
+      const double b = model_ == 3 ? grid_b[ib] : model_ == 2 ? 1.0 : 0.0;
+      const double ltop = std::max(0.0, b * (std::log(hi + d) - l0));
+      for (int j = 0; j < m; ++j) {
+        const double pw = std::exp(b * lw[j] - ltop);
+        pa[j] = wt[j] * pw;
+        pb[j] = pa[j] * pw;
+        pc[j] = yw[j] * pw;
+      }
+      // The largest exponent c u + b ln u over the series (u = x + d): at
+      // an end, or at u = -b/c where b > 0 > c (ln u = ln b - ln |c|).
+      const double u_lo = lo + d, u_hi = x_[n_ - 1] + d;
+      const double bl_lo = b * std::log(u_lo), bl_hi = b * std::log(u_hi), lb = b > 0 ? std::log(b) : 0.0;
+      for (int ic = 0; ic < grid_nc; ++ic) {
+        const double c = grid_rate[ic] / span;
+        double value = HUGE_VAL;
+        double emax = std::max(c * u_lo + bl_lo, c * u_hi + bl_hi);
+        if (b > 0 && c < 0 && -b / c > u_lo && -b / c < u_hi) emax = -b + b * (lb - log_rate[ic] + log_span);
+        const double top = std::max(0.0, c * (hi - x0));
+        // With b = 0 the offset does not change the curve: one offset is enough.
+        const bool repeat = model_ == 3 && b == 0.0 && id > 0;
+        if (!repeat && std::fabs(emax) <= exponent_limit &&
+            ltop + top - (emax - b * l0 - c * (x0 + d)) <= 300.0) {
+          // Four partial sums each, so that the additions do not wait on
+          // one another.
+          double s10 = 0, s11 = 0, s12 = 0, s13 = 0, s20 = 0, s21 = 0, s22 = 0, s23 = 0, s30 = 0, s31 = 0,
+                 s32 = 0, s33 = 0;
+          const double* e = ec[ic];
+          const double* e2 = ec2[ic];
+          int j = 0;
+          for (; j + 4 <= m; j += 4) {
+            s10 += pa[j] * e[j];
+            s11 += pa[j + 1] * e[j + 1];
+            s12 += pa[j + 2] * e[j + 2];
+            s13 += pa[j + 3] * e[j + 3];
+            s20 += pb[j] * e2[j];
+            s21 += pb[j + 1] * e2[j + 1];
+            s22 += pb[j + 2] * e2[j + 2];
+            s23 += pb[j + 3] * e2[j + 3];
+            s30 += pc[j] * e[j];
+            s31 += pc[j + 1] * e[j + 1];
+            s32 += pc[j + 2] * e[j + 2];
+            s33 += pc[j + 3] * e[j + 3];
+          }
+          for (; j < m; ++j) {
+            s10 += pa[j] * e[j];
+            s20 += pb[j] * e2[j];
+            s30 += pc[j] * e[j];
+          }
+          const double sg = (s10 + s11) + (s12 + s13);
+          const double sgg = (s20 + s21) + (s22 + s23);
+          const double sgy = (s30 + s31) + (s32 + s33);
+          const double vg = sgg - sg * sg / sw;
+          if (vg > 1e-10 * sgg) value = syy - sgy * sgy / vg;
+        }
+        q[id][ib][ic] = value;
+        beyond[id][ib][ic] = repeat ? 0 : emax > exponent_limit ? 1 : emax < -exponent_limit ? -1 : 0;
+      }
+      // The cells beyond the exponent limit stand for the curve of the row's
+      // b and d on the limit (the rate where the largest exponent is at the
+      // limit), which a cell inside may miss by much where the optimum is a
+      // narrow peak or trough on the limit.
+      for (int side = -1; side <= 1; side += 2) {
+        int first = -1;
+        for (int ic = 0; ic < grid_nc && first < 0; ++ic)
+          if (beyond[id][ib][ic] == side) first = ic;
+        if (first < 0) continue;
+        const double value = limit_cell(b, d, side, wall_c[id][ib][(side + 1) / 2]);
+        for (int ic = 0; ic < grid_nc; ++ic)
+          if (beyond[id][ib][ic] == side) q[id][ib][ic] = value;
+      }
+    }
+  }
+  // Local minima: no lower value among the neighbouring grid points; the
+  // best `most` of them, in order.
+  struct Cell {
+    double q;
+    int id, ib, ic;
+  };
+  Cell found[32];
+  most = std::min(most, 32);
+  int nf = 0;
+  for (int id = 0; id < nd; ++id)
+    for (int ib = 0; ib < nb; ++ib)
+      for (int ic = 0; ic < grid_nc; ++ic) {
+        const double here = q[id][ib][ic];
+        if (here == HUGE_VAL || (nf == most && found[nf - 1].q <= here)) continue;
+        const int side = beyond[id][ib][ic];
+        bool lowest = true;
+        for (int di = std::max(0, id - 1); lowest && di <= std::min(nd - 1, id + 1); ++di)
+          for (int bi = std::max(0, ib - 1); lowest && bi <= std::min(nb - 1, ib + 1); ++bi)
+            for (int ci = std::max(0, ic - 1); lowest && ci <= std::min(grid_nc - 1, ic + 1); ++ci)
+              lowest = !(q[di][bi][ci] < here);
+        if (!lowest) continue;
+        // A row's cells beyond the limit are one curve: one start.
+        bool seen = false;
+        for (int f = 0; f < nf && !seen; ++f)
+          seen = side != 0 && found[f].id == id && found[f].ib == ib && beyond[id][ib][found[f].ic] == side;
+        if (seen) continue;
+        int at = nf < most ? nf++ : most - 1;
+        found[at] = {here, id, ib, ic};
+        for (; at > 0 && found[at - 1].q > found[at].q; --at) std::swap(found[at - 1], found[at]);
+      }
+  for (int f = 0; f < nf; ++f) {
+    starts[f].b = model_ == 3 ? grid_b[found[f].ib] : model_ == 2 ? 1.0 : 0.0;
+    const int side = beyond[found[f].id][found[f].ib][found[f].ic];
+    starts[f].c = side != 0 ? wall_c[found[f].id][found[f].ib][(side + 1) / 2] : grid_rate[found[f].ic] / span;
+    starts[f].d = model_ == 1 ? 0.0 : grid_offset[found[f].id] * span;
+  }
+  return nf;
+}
+
+}  // namespace tobrik

@@ -67,20 +67,24 @@ int child_exit(PLCHAR_VECTOR message) {
 // The X library ends a process whose display goes away (the server ended,
 // the connection broke) through exit(1), after a line of its own on
 // standard error that the run cannot tell from any other end. A drawing
-// child whose device brought the X library in hands it a handler that
-// tells the run instead; the handler is the process's, not a display's.
+// child hands the X library a handler that tells the run instead; the
+// handler is the process's, not a display's. A child that draws in a
+// window loads the X library itself before the device opens the display,
+// so that a display lost while the window is being made is named too;
+// any other child sets the handler only where its device brought the
+// library in.
 int display_lost(void* /*display*/) {
   child_send('E', "the display was lost");
   _exit(1);
 }
 
-void catch_display_loss() {
-  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // only where the device loaded it
+void catch_display_loss(bool load) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | (load ? RTLD_GLOBAL : RTLD_NOLOAD));
   if (!x11) return;
   using IoErrorHandler = int (*)(void*);
   using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
   if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(display_lost);
-  ::dlclose(x11);
+  if (!load) ::dlclose(x11);  // a library loaded here stays for the device
 }
 
 std::string child_end(int status) {
@@ -99,8 +103,8 @@ class PlplotBackend final : public PlotBackend {
     if (device == "null") return PlotBackend::pass(device, file, false, body, opened);
     // Every output stream, the run's files included, is flushed before the
     // fork: a child that a library ends through exit() (the X library does
-    // when its display goes away before display_lost is in place) then has
-    // no copy of a buffered record to write a second time.
+    // when its display goes away and display_lost is not in place) then
+    // has no copy of a buffered record to write a second time.
     con().flush();
     std::fflush(nullptr);
     int fd[2];
@@ -161,8 +165,9 @@ class PlplotBackend final : public PlotBackend {
     // written must be out first.
     con().flush();
     std::fflush(stdout);
+    if (child_pipe >= 0 && child_window) catch_display_loss(true);
     plinit();
-    if (child_pipe >= 0) catch_display_loss();
+    if (child_pipe >= 0 && !child_window) catch_display_loss(false);
     if (child_pipe >= 0 && child_window) child_send('W', "");
   }
   void fontld(int set) override { plfontld(set); }

@@ -176,10 +176,10 @@ TEST(RealLibrary, DeadDisplayDoesNotEndTheRun) {
   set_screen_device("null", false);
 }
 
-// The display goes away while a page is in its window (its X server ends):
-// the console says that the display was lost, once, in place of the X
-// library's own line on standard error, and the run goes on with the null
-// device. Needs Xvfb and xdotool (scripts/install-deps).
+// The display goes away while a page is in its window (its X server ends
+// once the window exists): the console says that the display was lost,
+// once, in place of the X library's own line on standard error, and the run
+// goes on with the null device. Needs Xvfb and xdotool (scripts/install-deps).
 TEST(RealLibrary, DisplayLostWhileAPageIsUp) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
     TOBRIK_CANNOT_RUN("Xvfb or xdotool is not installed (scripts/install-deps installs them)");
@@ -208,11 +208,17 @@ TEST(RealLibrary, DisplayLostWhileAPageIsUp) {
     end_server.join();
     chronology_page("c\n", &again);
   }
-  EXPECT_NE(screen.find("\n the page is in the plot window: press <Enter> there for the plot options menu\n"
-                        "\n *** plotting library error: the display was lost; no pages on the screen from here on\n"
-                        "\n note: no display is available"),
-            std::string::npos)
-      << screen;
+  // The server may end while the window is still being made, before the
+  // run has heard that it is open: the loss is named all the same.
+  const std::string lost =
+      "\n *** plotting library error: the display was lost; no pages on the screen from here on\n"
+      "\n note: no display is available";
+  const std::size_t at = screen.find(lost);
+  ASSERT_NE(at, std::string::npos) << screen;
+  const std::string window = "\n the page is in the plot window: press <Enter> there for the plot options menu\n";
+  if (screen.find(window) != std::string::npos) {
+    EXPECT_EQ(screen.find(window) + window.size(), at) << screen;
+  }
   EXPECT_EQ(screen.find(" *** "), screen.rfind(" *** "));  // once
   EXPECT_EQ(test::read_file("stderr.txt"), "");
   EXPECT_EQ(again.find(" *** "), std::string::npos);

@@ -511,6 +511,31 @@ std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
   return out;
 }
 
+// The store holds the series of `want` in their order, each value at its
+// own year; the years gap_from to gap_to of the series gap_series hold the
+// missing code instead.
+void expect_store_holds(const std::vector<PlainSeries>& want, const std::string& gap_series = "",
+                        int gap_from = 0, int gap_to = -1) {
+  ASSERT_EQ(tsi1.nc, static_cast<int>(want.size()));
+  for (int k = 1; k <= tsi1.nc; ++k) {
+    const PlainSeries& p = want[static_cast<std::size_t>(k - 1)];
+    SCOPED_TRACE(p.name);
+    ASSERT_EQ(tsi1.ident(k), p.name);
+    ASSERT_EQ(tsi1.itab(k, ify), p.first);
+    ASSERT_EQ(tsi1.itab(k, ily), p.first + static_cast<int>(p.v.size()) - 1);
+    for (std::size_t i = 0; i < p.v.size(); ++i) {
+      const int year = p.first + static_cast<int>(i);
+      const bool gap = rtrim(p.name) == gap_series && year >= gap_from && year <= gap_to;
+      const float got = tsi1.x(static_cast<int>(i) + 1, k);
+      if (gap) {
+        EXPECT_EQ(got, missing) << year;
+      } else {
+        ASSERT_NEAR(got, p.v[i], 1e-6) << year;
+      }
+    }
+  }
+}
+
 // Damaged copies of published files: every value not in the damaged decade
 // stays at its year, the damaged decade holds the missing code, no series
 // is lost or merged, and the damage gets one "***" line on the console and
@@ -581,21 +606,8 @@ TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
     test::write_file("d.rwl", content);
     const Result r = run_trread("d.rwl");
 
-    ASSERT_EQ(tsi1.nc, static_cast<int>(want.size()));
-    for (int k = 1; k <= tsi1.nc; ++k) {
-      const PlainSeries& p = want[static_cast<std::size_t>(k - 1)];
-      SCOPED_TRACE(p.name);
-      ASSERT_EQ(tsi1.ident(k), p.name);
-      ASSERT_EQ(tsi1.itab(k, ify), p.first);
-      ASSERT_EQ(tsi1.itab(k, ily), p.first + static_cast<int>(p.v.size()) - 1);
-      for (std::size_t i = 0; i < p.v.size(); ++i) {
-        const int year = p.first + static_cast<int>(i);
-        const bool gap = rtrim(p.name) == c.series && year >= c.gap_from && year <= c.gap_to;
-        const float got = tsi1.x(static_cast<int>(i) + 1, k);
-        if (gap) EXPECT_EQ(got, missing) << year;
-        else ASSERT_NEAR(got, p.v[i], 1e-6) << year;
-      }
-    }
+    expect_store_holds(want, c.series, c.gap_from, c.gap_to);
+    if (::testing::Test::HasFatalFailure()) return;
     // One note, on the console and in the report's reading section.
     const std::string note = "*** series " + c.series;
     int on_screen = 0, in_report = 0;
@@ -749,16 +761,8 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     test::write_file("d.rwl", content);
     const Result r = run_trread("d.rwl");
 
-    ASSERT_EQ(tsi1.nc, static_cast<int>(want.size()));
-    for (int k = 1; k <= tsi1.nc; ++k) {
-      const PlainSeries& p = want[static_cast<std::size_t>(k - 1)];
-      SCOPED_TRACE(p.name);
-      ASSERT_EQ(tsi1.ident(k), p.name);
-      ASSERT_EQ(tsi1.itab(k, ify), p.first);
-      ASSERT_EQ(tsi1.itab(k, ily), p.first + static_cast<int>(p.v.size()) - 1);
-      for (std::size_t i = 0; i < p.v.size(); ++i)
-        ASSERT_NEAR(tsi1.x(static_cast<int>(i) + 1, k), p.v[i], 1e-6) << p.first + int(i);
-    }
+    expect_store_holds(want);
+    if (::testing::Test::HasFatalFailure()) return;
     // The file's own notes and the damage's one, on the console and in the
     // reading section.
     std::vector<std::string> notes;

@@ -1,6 +1,5 @@
 #include "driver/setup.h"
 
-
 #include "blocks.h"
 #include "dialogue/cmdfile.h"
 #include "driver/block.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace tobrik {
 
@@ -35,8 +36,9 @@ bool read_records(const std::string& name, std::vector<std::string>& lines) {
   lines.clear();
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  std::string piece;
-  while (std::getline(in, piece)) add_records(piece, lines);
+  std::ostringstream text;
+  text << in.rdbuf();
+  lines = split_records(text.view());
   return true;
 }
 

@@ -216,6 +216,15 @@ void read_decade(const std::string& rec, bool index, const DecadeLayout& L, Deca
 struct Readings {
   DecadeLine chosen;
   std::optional<DecadeLine> plain;  // layout A, when the sign chose another
+
+  // The first reading that reads and meets `want` (the chosen one first);
+  // null when none does.
+  template <class Want>
+  const DecadeLine* find(Want want) const {
+    for (const DecadeLine* d : {&chosen, plain ? &*plain : nullptr})
+      if (d && d->good && want(*d)) return d;
+    return nullptr;
+  }
 };
 
 Readings readings(const std::string& rec, bool index) {
@@ -412,10 +421,9 @@ const DecadeLine* TucsonSeries::choose(const Readings& r) const {
 
 bool TucsonSeries::continues(const std::string& rec, std::string_view sname, int syear,
                              int year) const {
-  const Readings r = readings(rec, index_);
-  for (const DecadeLine* d : {&r.chosen, r.plain ? &*r.plain : nullptr})
-    if (d && d->good && d->year == year && same_series(kind_, sname, syear, *d)) return true;
-  return false;
+  return readings(rec, index_).find([&](const DecadeLine& d) {
+           return d.year == year && same_series(kind_, sname, syear, d);
+         }) != nullptr;
 }
 
 // The reading of a series' first line. When both layouts read it, the next
@@ -494,8 +502,7 @@ bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
   const DecadeLine* next = nullptr;  // the next line's reading in the next decade
   if (nx) {
     rn = readings(*nx, index_);
-    for (const DecadeLine* c : {&rn->chosen, rn->plain ? &*rn->plain : nullptr})
-      if (!next && c && c->good && c->year == next_decade(d.year)) next = c;
+    next = rn->find([&](const DecadeLine& c) { return c.year == next_decade(d.year); });
   }
 
   sname_ = d.name;
@@ -519,6 +526,12 @@ bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
   int year = d.year;
   int count = room;  // index lines: the last `count` positions
   auto written = [&] { return who(line) + "first year " + std::to_string(d.year) + " written, "; };
+  auto no_room = [&] {
+    return written() + "its " + std::to_string(s.held) + " values do not fit its decade: ";
+  };
+  auto read_as = [&] {
+    return no_room() + "read as " + std::to_string(d.year) + " to " + std::to_string(d.year + s.held - 1);
+  };
   if (index_) {
     if (s.start >= 0 && s.start != decade_position(d.year) - 1) {
       year = decade + s.start;
@@ -528,9 +541,7 @@ bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
     }
   } else if (single) {
     count = s.held + 1;
-    if (s.held > room)
-      note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: read as " +
-           std::to_string(d.year) + " to " + std::to_string(d.year + s.held - 1));
+    if (s.held > room) note(read_as());
   } else if (next) {
     if (s.held != room) {
       year = next->year - s.held;
@@ -542,18 +553,14 @@ bool TucsonSeries::open_first(const DecadeLine& d, std::size_t line) {
     // Nothing continues the line: a series of this line alone (its marker
     // lost: the file ends or another name follows) keeps all its values;
     // otherwise those after its decade have no room.
-    bool other = false, its_own = false;
-    if (rn)
-      for (const DecadeLine* c : {&rn->chosen, rn->plain ? &*rn->plain : nullptr})
-        if (c && c->good) (same_series(kind_, d.name, d.year, *c) ? its_own : other) = true;
-    const bool alone = !rn || (other && !its_own);
+    auto own_name = [&](const DecadeLine& c) { return same_series(kind_, d.name, d.year, c); };
+    const bool alone = !rn || (rn->find([&](const DecadeLine& c) { return !own_name(c); }) &&
+                               !rn->find(own_name));
     if (alone) {
       count = s.held;
-      note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: read as " +
-           std::to_string(d.year) + " to " + std::to_string(d.year + s.held - 1));
+      note(read_as());
     } else {
-      note(written() + "its " + std::to_string(s.held) + " values do not fit its decade: the last " +
-           std::to_string(s.held - room) + " left out");
+      note(no_room() + "the last " + std::to_string(s.held - room) + " left out");
     }
   }
 
@@ -707,9 +714,8 @@ bool TucsonSeries::starts_again(const DecadeLine& d) const {
   pk.back();
   if (!nx) return false;
   const Readings r = readings(*nx, index_);
-  const DecadeLine* next = nullptr;
-  for (const DecadeLine* c : {&r.chosen, r.plain ? &*r.plain : nullptr})
-    if (!next && c && c->good && c->year == next_decade(d.year) && same(*c)) next = c;
+  const DecadeLine* next =
+      r.find([&](const DecadeLine& c) { return c.year == next_decade(d.year) && same(c); });
   if (!next) return false;
   return repeats(d) < 1 || repeats(*next) < 0;
 }
@@ -746,9 +752,7 @@ int TucsonSeries::mislabelled_run(const DecadeLine& d) {
       break;
     }
     const Readings r = readings(*rec, index_);
-    const DecadeLine* o = nullptr;
-    for (const DecadeLine* c : {&r.chosen, r.plain ? &*r.plain : nullptr})
-      if (c && c->good && c->name == d.name && c->year == year) o = c;
+    const DecadeLine* o = r.find([&](const DecadeLine& c) { return c.name == d.name && c.year == year; });
     if (!o || ends_on(*o, 10)) break;
     ++k;
   }

@@ -32,7 +32,7 @@ struct CruRead {
   std::vector<float> v;
 };
 
-std::vector<CruRead> read_cru(const std::string& content) {
+std::vector<CruRead> read_cru(const std::string& content, std::vector<std::string>* notes = nullptr) {
   test::write_file("c.txt", content);
   EXPECT_TRUE(channels().open(unit, "c.txt", OpenStatus::old));
   std::vector<CruRead> out;
@@ -43,7 +43,7 @@ std::vector<CruRead> read_cru(const std::string& content) {
     CruRead r;
     r.name.assign(8, ' ');
     r.title.assign(85, ' ');
-    rinfrn(r.name, r.first, r.n, v.data(), counts.data(), pos, unit, r.title, maxlen);
+    rinfrn(r.name, r.first, r.n, v.data(), counts.data(), pos, unit, r.title, maxlen, notes);
     r.pos = pos;
     if (r.n == -999) break;
     r.v.assign(v.begin(), v.begin() + std::clamp(r.n, 0, maxlen));  // a misread header may give any count
@@ -212,7 +212,8 @@ struct CompactRead {
   std::vector<float> v;
 };
 
-std::vector<CompactRead> read_compact(const std::string& content, int maxl = maxlen) {
+std::vector<CompactRead> read_compact(const std::string& content, int maxl = maxlen,
+                                      std::vector<std::string>* notes = nullptr) {
   test::write_file("c.txt", content);
   EXPECT_TRUE(channels().open(unit, "c.txt", OpenStatus::old));
   std::vector<CompactRead> out;
@@ -222,7 +223,7 @@ std::vector<CompactRead> read_compact(const std::string& content, int maxl = max
     CompactRead r;
     std::string title(85, ' ');
     r.name.assign(8, ' ');
-    cdf(r.name, v.data(), r.first, r.n, pos, unit, maxl, title);
+    cdf(r.name, v.data(), r.first, r.n, pos, unit, maxl, title, notes);
     r.pos = pos;
     if (r.n == -999) break;
     r.v.assign(v.begin(), v.begin() + r.n);
@@ -279,6 +280,97 @@ TEST(CompactReader, CountZeroAndFailures) {
     EXPECT_STOPS(read_compact(c.content), false);
     EXPECT_NE(sc.screen().find(c.message), std::string::npos) << sc.screen();
   }
+}
+
+// A name never holds a control character: one typed into a name's columns
+// (a TAB for a blank, a stray byte) is read as a blank, with one note naming
+// the series and the line, and every value stays where it is. The rule over
+// every control character at every column of the name of a file's second
+// series (LF and CR end a record, so they never stand in one).
+std::vector<char> controls() {
+  std::vector<char> c;
+  for (int u = 0; u < 0x20; ++u)
+    if (u != '\n' && u != '\r') c.push_back(static_cast<char>(u));
+  c.push_back('\x7f');
+  return c;
+}
+
+TEST(CruReader, ControlCharacterInANameIsReadAsABlank) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  const std::string first = "ABC00119011902\n" + cru_values({0, 50, 60}) + "\n";
+  const std::string second_values = cru_values({71, 72, 73, 74, 75, 76, 77, 78, 79, 80}) + "\n" +
+                                    cru_values({81, 82, 83}) + "\n";
+  const std::string name = "CAM0X1";
+  for (const char ch : controls()) {
+    for (std::size_t col = 0; col < name.size(); ++col) {
+      SCOPED_TRACE("code " + std::to_string(static_cast<int>(ch)) + " column " + std::to_string(col + 1));
+      std::string damaged = name;
+      damaged[col] = ch;
+      std::vector<std::string> notes;
+      // The damaged header is line 4 (a blank record before it).
+      const auto r = read_cru(first + "\n" + damaged + "16201632\n" + second_values, &notes);
+      ASSERT_EQ(r.size(), 2u);
+      std::string want = name + "  ";
+      want[col] = ' ';
+      EXPECT_EQ(r[1].name, want);
+      EXPECT_EQ(r[1].first, 1620);
+      ASSERT_EQ(r[1].n, 13);
+      for (int i = 0; i < 13; ++i) EXPECT_NEAR(r[1].v[i], 0.71 + 0.01 * i, 1e-6) << i;
+      EXPECT_EQ(r[0].name, "ABC001  ");
+      ASSERT_EQ(r[0].n, 2);
+      EXPECT_NEAR(r[0].v[1], 0.60, 1e-6);
+      EXPECT_EQ(notes, std::vector<std::string>{"*** series " + want.substr(0, want.find_last_not_of(' ') + 1) +
+                                                ", line 4: a control character in the name field: read as a blank"});
+    }
+  }
+  // Two of them, and the console.
+  ScriptedConsole sc2("");
+  std::vector<std::string> notes;
+  const auto r = read_cru("\tAB\x7f" "0119011902\n" + cru_values({0, 50, 60}) + "\n", &notes);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].name, " AB 01  ");
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "*** series  AB 01, line 1: 2 control characters in the name field: read as blanks"});
+  EXPECT_NE(sc2.screen().find("\n *** series  AB 01, line 1: 2 control characters in the name field"),
+            std::string::npos);
+}
+
+TEST(CompactReader, ControlCharacterInANameIsReadAsABlank) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  const std::string first = compact_head(3, 1901, "FIRST", -2, "(20f4.0)") + "\n 125 130 135\n";
+  const std::string values = "  71  72  73  74  75  76  77  78  79  80  81  82  83\n";
+  const std::string name = "SECOND S";  // the 8 name columns read, 22-29
+  for (const char ch : controls()) {
+    for (std::size_t col = 0; col < name.size(); ++col) {
+      SCOPED_TRACE("code " + std::to_string(static_cast<int>(ch)) + " column " + std::to_string(col + 22));
+      std::string damaged = name + "ERIES";
+      damaged[col] = ch;
+      std::vector<std::string> notes;
+      const auto r = read_compact(first + compact_head(13, 1620, damaged, -2, "(20f4.0)") + "\n" + values,
+                                  maxlen, &notes);
+      ASSERT_EQ(r.size(), 2u);
+      std::string want = name;
+      want[col] = ' ';
+      EXPECT_EQ(r[1].name, want);
+      EXPECT_EQ(r[1].first, 1620);
+      ASSERT_EQ(r[1].n, 13);
+      for (int i = 0; i < 13; ++i) EXPECT_NEAR(r[1].v[i], 0.71 + 0.01 * i, 1e-6) << i;
+      EXPECT_EQ(r[0].name, "FIRST   ");
+      ASSERT_EQ(r[0].n, 3);
+      EXPECT_NEAR(r[0].v[2], 1.35, 1e-6);
+      EXPECT_EQ(notes, std::vector<std::string>{"*** series " + want.substr(0, want.find_last_not_of(' ') + 1) +
+                                                ", line 3: a control character in the name field: read as a blank"});
+    }
+  }
+  // Beyond the 8 columns read a control character is in no name.
+  std::vector<std::string> notes;
+  const auto r = read_compact(compact_head(1, 1620, "LONGNAME\tAND MORE", 0, "(20f4.0)") + "\n   5\n",
+                              maxlen, &notes);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].name, "LONGNAME");
+  EXPECT_TRUE(notes.empty());
 }
 
 }  // namespace

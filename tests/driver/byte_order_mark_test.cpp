@@ -16,10 +16,10 @@
 #include "platform/channels.h"
 #include "platform/fields.h"
 #include "series/cru.h"
-#include "series/store.h"
 #include "series/tucson.h"
 #include "support/cmdfile_util.h"
 #include "support/testutil.h"
+#include "support/trread_run.h"
 
 namespace tobrik {
 namespace {
@@ -30,40 +30,21 @@ using test::write_file;
 
 const std::string bom = "\xEF\xBB\xBF";
 
-std::vector<float> work_(maxlen);
-std::vector<int> mask_(maxlen);
-
 // Everything trread makes of `file` read as data type `kind`: the console,
 // the report, the title and every stored series (name, years, values bit
 // for bit).
 std::string store_reading(const std::string& file, const char* kind) {
-  commands.skind = kind;
-  commands.batchmode = "n";
-  icommands(3, 1) = 0;
-  icommands(17, 1) = 2;
-  EXPECT_TRUE(channels().open(logunits.ludata, file, OpenStatus::old));
-  EXPECT_TRUE(channels().open(logunits.luout, "out.txt", OpenStatus::fresh));
+  const test::TrreadRun r = test::trread_file(file, kind, 0, "\n");
   std::ostringstream d;
-  {
-    ScriptedConsole sc("\n");
-    std::string site(8, ' '), title(85, ' ');
-    float maxmean = 0;
-    int ngaps = 0;
-    try {
-      trread(tsi1, work_.data(), mask_.data(), site, maxlen, maxser, title, maxmean, stats, ngaps);
-    } catch (const ProgramStop& s) {
-      d << "stopped: " << s.text << "\n";
-    }
-    d << "title: " << title << "\nscreen:\n" << sc.screen();
-  }
-  channels().close(logunits.ludata);
-  channels().close(logunits.luout);
-  d << "report:\n" << test::read_file("out.txt") << "series: " << tsi1.nc << "\n" << std::hexfloat;
+  d << "stopped: " << r.stopped << " " << r.stop_text << "\ntitle: " << r.title << "\nscreen:\n"
+    << r.screen << "report:\n";
+  for (const auto& l : r.report) d << l << "\n";
+  d << "series: " << tsi1.nc << "\n" << std::hexfloat;
   for (int k = 1; k <= tsi1.nc; ++k) {
     d << tsi1.ident(k) << " " << tsi1.itab(k, ify) << " " << tsi1.itab(k, ily) << ":";
     const float* v = tsi1.column(k);
-    for (int r = 0; r < maxlen; ++r)
-      if (v[r] != missing) d << " " << r << "=" << v[r];
+    for (int row = 0; row < maxlen; ++row)
+      if (v[row] != missing) d << " " << row << "=" << v[row];
     d << "\n";
   }
   return d.str();

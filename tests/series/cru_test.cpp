@@ -295,35 +295,53 @@ std::vector<char> controls() {
   return c;
 }
 
+// `read(written, notes)` reads a file of two series whose second carries the
+// name `written` in its header, line `line`; the reader takes its first
+// `read_w` characters. Each control character at each of those columns
+// gives the reading of the undamaged file, the column blank in the second
+// name, and one note.
+template <class Read>
+void control_rule(const std::string& written, std::size_t read_w, int line, Read read) {
+  std::vector<std::string> none;
+  const auto clean = read(written, none);
+  EXPECT_TRUE(none.empty());
+  ASSERT_EQ(clean.size(), 2u);
+  EXPECT_EQ(clean[1].first, 1620);
+  ASSERT_EQ(clean[1].n, 13);
+  for (int i = 0; i < 13; ++i) EXPECT_NEAR(clean[1].v[i], 0.71 + 0.01 * i, 1e-6) << i;
+  for (const char ch : controls()) {
+    for (std::size_t col = 0; col < read_w; ++col) {
+      SCOPED_TRACE("code " + std::to_string(static_cast<int>(ch)) + ", character " + std::to_string(col + 1));
+      std::string damaged = written;
+      damaged[col] = ch;
+      std::vector<std::string> notes;
+      const auto r = read(damaged, notes);
+      ASSERT_EQ(r.size(), 2u);
+      std::string want = clean[1].name;
+      want[col] = ' ';
+      EXPECT_EQ(r[1].name, want);
+      EXPECT_EQ(r[0].name, clean[0].name);
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(r[k].first, clean[k].first);
+        EXPECT_EQ(r[k].v, clean[k].v);
+      }
+      EXPECT_EQ(notes, std::vector<std::string>{"*** series " + want.substr(0, want.find_last_not_of(' ') + 1) +
+                                                ", line " + std::to_string(line) +
+                                                ": a control character in the name field: read as a blank"});
+    }
+  }
+}
+
 TEST(CruReader, ControlCharacterInANameIsReadAsABlank) {
   TempDir dir;
   ScriptedConsole sc("");
   const std::string first = "ABC00119011902\n" + cru_values({0, 50, 60}) + "\n";
   const std::string second_values = cru_values({71, 72, 73, 74, 75, 76, 77, 78, 79, 80}) + "\n" +
                                     cru_values({81, 82, 83}) + "\n";
-  const std::string name = "CAM0X1";
-  for (const char ch : controls()) {
-    for (std::size_t col = 0; col < name.size(); ++col) {
-      SCOPED_TRACE("code " + std::to_string(static_cast<int>(ch)) + " column " + std::to_string(col + 1));
-      std::string damaged = name;
-      damaged[col] = ch;
-      std::vector<std::string> notes;
-      // The damaged header is line 4 (a blank record before it).
-      const auto r = read_cru(first + "\n" + damaged + "16201632\n" + second_values, &notes);
-      ASSERT_EQ(r.size(), 2u);
-      std::string want = name + "  ";
-      want[col] = ' ';
-      EXPECT_EQ(r[1].name, want);
-      EXPECT_EQ(r[1].first, 1620);
-      ASSERT_EQ(r[1].n, 13);
-      for (int i = 0; i < 13; ++i) EXPECT_NEAR(r[1].v[i], 0.71 + 0.01 * i, 1e-6) << i;
-      EXPECT_EQ(r[0].name, "ABC001  ");
-      ASSERT_EQ(r[0].n, 2);
-      EXPECT_NEAR(r[0].v[1], 0.60, 1e-6);
-      EXPECT_EQ(notes, std::vector<std::string>{"*** series " + want.substr(0, want.find_last_not_of(' ') + 1) +
-                                                ", line 4: a control character in the name field: read as a blank"});
-    }
-  }
+  // The damaged header is line 4 (a blank record before it).
+  control_rule("CAM0X1", 6, 4, [&](const std::string& name, std::vector<std::string>& notes) {
+    return read_cru(first + "\n" + name + "16201632\n" + second_values, &notes);
+  });
   // Two of them, and the console.
   ScriptedConsole sc2("");
   std::vector<std::string> notes;
@@ -341,29 +359,10 @@ TEST(CompactReader, ControlCharacterInANameIsReadAsABlank) {
   ScriptedConsole sc("");
   const std::string first = compact_head(3, 1901, "FIRST", -2, "(20f4.0)") + "\n 125 130 135\n";
   const std::string values = "  71  72  73  74  75  76  77  78  79  80  81  82  83\n";
-  const std::string name = "SECOND S";  // the 8 name columns read, 22-29
-  for (const char ch : controls()) {
-    for (std::size_t col = 0; col < name.size(); ++col) {
-      SCOPED_TRACE("code " + std::to_string(static_cast<int>(ch)) + " column " + std::to_string(col + 22));
-      std::string damaged = name + "ERIES";
-      damaged[col] = ch;
-      std::vector<std::string> notes;
-      const auto r = read_compact(first + compact_head(13, 1620, damaged, -2, "(20f4.0)") + "\n" + values,
-                                  maxlen, &notes);
-      ASSERT_EQ(r.size(), 2u);
-      std::string want = name;
-      want[col] = ' ';
-      EXPECT_EQ(r[1].name, want);
-      EXPECT_EQ(r[1].first, 1620);
-      ASSERT_EQ(r[1].n, 13);
-      for (int i = 0; i < 13; ++i) EXPECT_NEAR(r[1].v[i], 0.71 + 0.01 * i, 1e-6) << i;
-      EXPECT_EQ(r[0].name, "FIRST   ");
-      ASSERT_EQ(r[0].n, 3);
-      EXPECT_NEAR(r[0].v[2], 1.35, 1e-6);
-      EXPECT_EQ(notes, std::vector<std::string>{"*** series " + want.substr(0, want.find_last_not_of(' ') + 1) +
-                                                ", line 3: a control character in the name field: read as a blank"});
-    }
-  }
+  // Columns 22-29 of the header are read as the name.
+  control_rule("SECOND SERIES", 8, 3, [&](const std::string& name, std::vector<std::string>& notes) {
+    return read_compact(first + compact_head(13, 1620, name, -2, "(20f4.0)") + "\n" + values, maxlen, &notes);
+  });
   // Beyond the 8 columns read a control character is in no name.
   std::vector<std::string> notes;
   const auto r = read_compact(compact_head(1, 1620, "LONGNAME\tAND MORE", 0, "(20f4.0)") + "\n   5\n",

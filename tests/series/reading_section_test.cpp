@@ -12,37 +12,19 @@
 #include "series/save.h"
 #include "series/store.h"
 #include "support/testutil.h"
+#include "support/trread_run.h"
 
 namespace tobrik {
 namespace {
 
-using test::ScriptedConsole;
 using test::TempDir;
 
 std::vector<float> work_(maxlen);
-std::vector<int> mask_(maxlen), iwork_(maxlen), sel_(maxser);
+std::vector<int> iwork_(maxlen), sel_(maxser);
 
-struct Reading {
-  std::vector<std::string> report;
-  std::string screen;
-};
-
-Reading read_store(const std::string& content, const char* kind, int option3 = 0) {
+test::TrreadRun read_store(const std::string& content, const char* kind, int option3 = 0) {
   test::write_file("d.txt", content);
-  commands.skind = kind;
-  commands.batchmode = "n";
-  icommands(3, 1) = option3;
-  icommands(17, 1) = 2;
-  EXPECT_TRUE(channels().open(logunits.ludata, "d.txt", OpenStatus::old));
-  EXPECT_TRUE(channels().open(logunits.luout, "out.txt", OpenStatus::fresh));
-  ScriptedConsole sc("");
-  std::string site(8, ' '), title(85, ' ');
-  float maxmean = 0;
-  int ngaps = 0;
-  trread(tsi1, work_.data(), mask_.data(), site, maxlen, maxser, title, maxmean, stats, ngaps);
-  channels().close(logunits.ludata);
-  channels().close(logunits.luout);
-  return {test::read_lines("out.txt"), sc.screen()};
+  return test::trread_file("d.txt", kind, option3);
 }
 
 // The line in the report, after an empty one.
@@ -97,7 +79,7 @@ TEST(ReadingSection, SeriesWithNoValidValueIsNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const Reading r = read_store(c.content, c.kind, c.option3);
+    const test::TrreadRun r = read_store(c.content, c.kind, c.option3);
     EXPECT_NE(r.screen.find("\n" + line + "\n"), std::string::npos) << r.screen;
     EXPECT_TRUE(reported(r.report, line));
     EXPECT_EQ(std::count_if(r.report.begin(), r.report.end(),
@@ -136,7 +118,7 @@ TEST(ReadingSection, ControlCharacterInANameIsNotedAndTheSavedColumnsLineUp) {
               : compact_head(3, 1901, "CAM011", -2) + " 100 101 102\n" +
                     compact_head(4, 1899, damaged, -2) + "  90  91  92  93\n" +
                     compact_head(1, 1902, "CAM031", -2) + " 120\n";
-      const Reading r = read_store(content, kind);
+      const test::TrreadRun r = read_store(content, kind);
       EXPECT_TRUE(reported(r.report, " *** series CAM 21, line 3: a control character in the name "
                                      "field: read as a blank"));
       ASSERT_EQ(tsi1.nc, 3);

@@ -8,6 +8,9 @@ namespace tobrik {
 
 namespace {
 
+// The UTF-8 byte-order mark that some editors write at the start of a file.
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
 // The records of one LF-ended piece of a text: a lone CR ends a record
 // too, and a CR that ends the piece ends its last record (CRLF).
 void add_records(std::string_view piece, std::vector<std::string>& lines) {
@@ -23,6 +26,7 @@ void add_records(std::string_view piece, std::vector<std::string>& lines) {
 
 std::vector<std::string> split_records(std::string_view text) {
   std::vector<std::string> lines;
+  if (text.starts_with(utf8_bom)) text.remove_prefix(utf8_bom.size());
   std::size_t start = 0;
   for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
     add_records(text.substr(start, lf - start), lines);

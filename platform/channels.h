@@ -3,8 +3,10 @@
 // A channel holds one file at a time, by name relative to the current
 // directory, and reads and writes whole records (lines). A record read drops
 // its line end, which is LF, CRLF or a lone CR (files of older editors), so
-// all three read alike; records are written with LF. Writing follows sequential-file rules: a record written after the
-// file was read or rewound replaces everything from that position on.
+// all three read alike; a UTF-8 byte-order mark at the start of a file is no
+// part of its first record (split_records). Records are written with LF.
+// Writing follows sequential-file rules: a record written after the file was
+// read or rewound replaces everything from that position on.
 // Opening a channel that still holds a file closes that file and keeps it.
 #pragma once
 
@@ -66,8 +68,10 @@ class Channels {
 
 Channels& channels();
 
-// The records of a text: each ends at LF, CRLF or a lone CR, and a last one
-// without a line end counts too.
+// The records of a text, the whole of a file: each ends at LF, CRLF or a
+// lone CR, and a last one without a line end counts too. A UTF-8 byte-order
+// mark (EF BB BF) at the start of the text marks the encoding and is no part
+// of the first record; anywhere else it is text.
 std::vector<std::string> split_records(std::string_view text);
 // The records of a file as a channel reads them; false when it cannot be
 // opened.

@@ -88,6 +88,20 @@ void take_title(std::string& title, const std::string& rec) {
   con().put(" " + rtrim(rec));
 }
 
+// A name's control characters become blanks; the note names the series
+// and the line just read (its header).
+void clean_name(std::string& name, int unit, std::vector<std::string>* notes) {
+  const int found = blank_controls(name);
+  if (found == 0) return;
+  const std::string text =
+      "*** series " + trimmed(name) + ", line " + std::to_string(channels().records_read(unit)) +
+      (found == 1 ? ": a control character in the name field: read as a blank"
+                  : ": " + std::to_string(found) + " control characters in the name field: read as blanks");
+  con().blank_line();
+  con().put(" " + text);
+  if (notes) notes->push_back(text);
+}
+
 // The two lines that the compact reader's messages show: the header fields
 // as far as they were read, and a record.
 [[noreturn]] void cdf_fail(const std::string& heading, const std::string& name, int first,
@@ -102,7 +116,7 @@ void take_title(std::string& title, const std::string& rec) {
 }  // namespace
 
 void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, int& pos, int unit,
-            std::string& title, int maxlen) {
+            std::string& title, int maxlen, std::vector<std::string>* notes) {
   blank(title);
   int bad_headers = 0;
   int last = 0;
@@ -120,6 +134,7 @@ void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, i
   }
 
   name = rec.substr(0, 6) + "  ";
+  clean_name(name, unit, notes);
   n = last - first + 1;
   const int skip = decade_position(first) - 1;  // pairs of the first record before the first year
   const long pairs = std::max(0L, static_cast<long>(skip) + n);
@@ -158,7 +173,7 @@ void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, i
 }
 
 void cdf(std::string& name, float* values, int& first, int& n, int& pos, int unit, int maxlen,
-         std::string& title) {
+         std::string& title, std::vector<std::string>* notes) {
   blank(title);
   int bad_headers = 0;
   int count = 0;
@@ -170,6 +185,7 @@ void cdf(std::string& name, float* values, int& first, int& n, int& pos, int uni
     if (good) good = read_i32(field_at(rec, cd_first.col, cd_first.w), first);
     if (good) {
       name = std::string(field_at(rec, cd_name.col, cd_name.w));
+      clean_name(name, unit, notes);
       break;
     }
     ++bad_headers;

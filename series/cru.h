@@ -13,11 +13,14 @@
 //   72-79 format text such as "(13f6.0)", 80 "~", 82-84 series tag,
 // then the values as whole numbers times 10^e in fixed-width fields.
 //
-// All-blank records are passed over by both readers.
+// All-blank records are passed over by both readers. A control character
+// in a name's columns (a TAB typed for a blank) is read as a blank, with one
+// note naming the series and the line: a name never holds one.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tobrik {
 
@@ -27,15 +30,17 @@ namespace tobrik {
 // one per series (-999 at the end), title (first 80 columns; cleared on entry).
 // A sixth unreadable header record within one series, an unreadable value
 // record or an end of file among the values stops the program after RETURN.
+// A note on the name is shown on the console and, when `notes` is given,
+// added to it (the report's reading section).
 void rinfrn(std::string& name, int& first, int& n, float* values, int* counts, int& pos, int unit,
-            std::string& title, int maxlen);
+            std::string& title, int maxlen, std::vector<std::string>* notes = nullptr);
 
 // Reads the next compact series from channel `unit` (conventions as rinfrn).
 // A count above maxlen, a fourth unreadable header record, an unreadable
 // value record or an end of file among the values stops the program after
 // RETURN. A header whose count is negative does not read as a header.
 void cdf(std::string& name, float* values, int& first, int& n, int& pos, int unit, int maxlen,
-         std::string& title);
+         std::string& title, std::vector<std::string>* notes = nullptr);
 
 // Writes one compact series to channel `unit`: the used part of the first 40
 // characters of name, n values (n below 1 writes nothing), iwork scratch of n

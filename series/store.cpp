@@ -85,7 +85,7 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
   std::string pending(85, ' ');  // a title met while reading a skipped series
   if (site.size() != 8) site.assign(8, ' ');
   int first = 0, n = 0;
-  std::vector<std::string> notes;  // the Tucson reader's findings of one call
+  std::vector<std::string> notes;  // the reader's findings of one call
 
   for (;;) {
     // 2. One series from the reader of the data type.
@@ -95,9 +95,9 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
       trrw(site, first, n, work, mask, p, unit, 0, kind, tbuf, "   ", maxlen, commands.hdrline,
            &notes);
     } else if (kind == "cr") {
-      rinfrn(site, first, n, work, mask, p, unit, tbuf, maxlen);
+      rinfrn(site, first, n, work, mask, p, unit, tbuf, maxlen, &notes);
     } else {
-      cdf(site, work, first, n, p, unit, maxlen, tbuf);
+      cdf(site, work, first, n, p, unit, maxlen, tbuf, &notes);
     }
 
     // 3. The header lines of a Tucson ring-width file.
@@ -128,16 +128,20 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
     pos.last = first + n - 1;
     pos.kept_as = 0;
 
-    // A series without values (count 0) is passed over, on the console
-    // and in the reading section.
-    if (n <= 0) {
+    // A series that is passed over is named on the console and in the
+    // reading section.
+    auto skip = [&](const char* what) {
       pos.fate = SeriesFate::skipped;
       if (tbuf.find_first_not_of(' ') != std::string::npos) pending = tbuf;
       const std::string text = "*** series " + rtrim(site) + " (series " + std::to_string(p) +
-                               " of the file) has no values: skipped";
+                               " of the file) has " + what + ": skipped";
       warn(text);
       report("");
       report(" " + text);
+    };
+    // A series without values (count 0).
+    if (n <= 0) {
+      skip("no values");
       continue;
     }
 
@@ -147,11 +151,8 @@ void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxle
       continue;
     }
     // A series none of whose values is valid gives nothing to estimate from.
-    if (n > 0 && std::none_of(work, work + n, [&](float v) { return !is_missing(v, zero_missing); })) {
-      pos.fate = SeriesFate::skipped;
-      if (tbuf.find_first_not_of(' ') != std::string::npos) pending = tbuf;
-      warn("*** series " + rtrim(site) + " (series " + std::to_string(p) +
-           " of the file) has no valid values: skipped");
+    if (std::none_of(work, work + n, [&](float v) { return !is_missing(v, zero_missing); })) {
+      skip("no valid values");
       continue;
     }
 

@@ -15,7 +15,8 @@ namespace tobrik {
 enum class SeriesFate : std::int8_t {
   kept,     // stored as series `kept_as` of the store
   dropped,  // left out by its use flag (icu = 0) in a batch run
-  skipped,  // no values, or none valid under the missing rule (console warning)
+  skipped,  // no values, or none valid under the missing rule (named on the
+            // console and in the reading section)
 };
 
 struct SeriesPosition {
@@ -41,8 +42,8 @@ extern ReadPositions read_positions;
 // rows 1..8); maxmean; ngaps (series with missing values); title (85). `site`
 // is the 8-character name buffer. work and mask are scratch of maxlen values
 // (maxlen <= 5000, maxser <= 1500). Writes to the report (`luout`), with the
-// Tucson reader's notes on damaged lines after each series' read, and the
-// console; its documented failures stop the program. The data set's span
+// reader's notes on damaged lines after each series' read and every skipped
+// series named, and the console; its documented failures stop the program. The data set's span
 // (itab row nc+1) is the smallest first and the largest last year kept.
 void trread(SeriesStore& s, float* work, int* mask, std::string& site, int maxlen, int maxser,
             std::string& title, float& maxmean, SeriesStats& st, int& ngaps);

@@ -29,6 +29,18 @@ void stringclean(std::string& text, int n) {
   for (int i = out; i < n; ++i) text[i] = ' ';
 }
 
+int blank_controls(std::string& text) {
+  int found = 0;
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      c = ' ';
+      ++found;
+    }
+  }
+  return found;
+}
+
 void lalign(std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos || first == 0) return;

@@ -29,6 +29,10 @@ void stringclean(std::string& text, int n);
 // the rest follows, and the freed positions at the end become blanks.
 void lalign(std::string& text);
 
+// Sets every control character of text (codes below 32, and DEL) to a
+// blank and returns how many there were. A name never holds one.
+int blank_controls(std::string& text);
+
 // The text up to its last non-blank character (csr mode 2).
 inline std::string trimmed(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(csr(text, 2))));

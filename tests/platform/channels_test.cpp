@@ -60,6 +60,56 @@ TEST(Channels, LoneCrEndsARecordLikeLfAndCrlf) {
   EXPECT_FALSE(read_records("missing.txt", none));
 }
 
+// A UTF-8 byte-order mark that an editor writes at the start of a file is
+// no part of the first record; the records and their line numbers are those
+// of the file without it. Anywhere else its bytes are text.
+TEST(Channels, ByteOrderMarkAtTheStartIsNoPartOfTheFirstRecord) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> records;
+  };
+  const std::vector<Case> cases = {
+      {"LF", bom + "one\ntwo\n", {"one", "two"}},
+      {"CRLF, no last line end", bom + "one\r\ntwo", {"one", "two"}},
+      {"lone CR", bom + "one\rtwo\r", {"one", "two"}},
+      {"an empty first record", bom + "\r\none\n", {"", "one"}},
+      {"the mark alone", bom, {}},
+      {"the mark and a line end", bom + "\n", {""}},
+      {"a second mark is text", bom + bom + "one\n", {bom + "one"}},
+      {"inside the file", "one\n" + bom + "two\n", {"one", bom + "two"}},
+      {"not at the start of the record", "x" + bom + "\n", {"x" + bom}},
+      {"two bytes of it are text", "\xEF\xBBone\n", {"\xEF\xBBone"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(split_records(c.text), c.records);
+    TempDir dir;
+    write_file("a.txt", c.text);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(read_records("a.txt", lines));
+    EXPECT_EQ(lines, c.records);
+    auto& ch = channels();
+    ASSERT_TRUE(ch.open(10, "a.txt", OpenStatus::old));
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      EXPECT_EQ(ch.read(10), c.records[i]);
+      EXPECT_EQ(ch.records_read(10), i + 1);
+    }
+    EXPECT_FALSE(ch.read(10));
+    ch.backspace(10);
+    ch.backspace(10);
+    if (c.records.size() >= 2) {
+      EXPECT_EQ(ch.read(10), c.records[c.records.size() - 2]);
+    }
+    ch.rewind(10);
+    if (!c.records.empty()) {
+      EXPECT_EQ(ch.read(10), c.records[0]);
+    }
+    ch.close(10);
+  }
+}
+
 TEST(Channels, OpenStatuses) {
   TempDir dir;
   auto& ch = channels();

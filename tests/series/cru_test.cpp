@@ -32,7 +32,7 @@ struct CruRead {
   std::vector<float> v;
 };
 
-std::vector<CruRead> read_cru(const std::string& content) {
+std::vector<CruRead> read_cru(const std::string& content, std::vector<std::string>* notes = nullptr) {
   test::write_file("c.txt", content);
   EXPECT_TRUE(channels().open(unit, "c.txt", OpenStatus::old));
   std::vector<CruRead> out;
@@ -43,7 +43,7 @@ std::vector<CruRead> read_cru(const std::string& content) {
     CruRead r;
     r.name.assign(8, ' ');
     r.title.assign(85, ' ');
-    rinfrn(r.name, r.first, r.n, v.data(), counts.data(), pos, unit, r.title, maxlen);
+    rinfrn(r.name, r.first, r.n, v.data(), counts.data(), pos, unit, r.title, maxlen, notes);
     r.pos = pos;
     if (r.n == -999) break;
     r.v.assign(v.begin(), v.begin() + std::clamp(r.n, 0, maxlen));  // a misread header may give any count
@@ -212,7 +212,8 @@ struct CompactRead {
   std::vector<float> v;
 };
 
-std::vector<CompactRead> read_compact(const std::string& content, int maxl = maxlen) {
+std::vector<CompactRead> read_compact(const std::string& content, int maxl = maxlen,
+                                      std::vector<std::string>* notes = nullptr) {
   test::write_file("c.txt", content);
   EXPECT_TRUE(channels().open(unit, "c.txt", OpenStatus::old));
   std::vector<CompactRead> out;
@@ -222,7 +223,7 @@ std::vector<CompactRead> read_compact(const std::string& content, int maxl = max
     CompactRead r;
     std::string title(85, ' ');
     r.name.assign(8, ' ');
-    cdf(r.name, v.data(), r.first, r.n, pos, unit, maxl, title);
+    cdf(r.name, v.data(), r.first, r.n, pos, unit, maxl, title, notes);
     r.pos = pos;
     if (r.n == -999) break;
     r.v.assign(v.begin(), v.begin() + r.n);
@@ -279,6 +280,96 @@ TEST(CompactReader, CountZeroAndFailures) {
     EXPECT_STOPS(read_compact(c.content), false);
     EXPECT_NE(sc.screen().find(c.message), std::string::npos) << sc.screen();
   }
+}
+
+// A name never holds a control character: one typed into a name's columns
+// (a TAB for a blank, a stray byte) is read as a blank, with one note naming
+// the series and the line, and every value stays where it is. The rule over
+// every control character at every column of the name of a file's second
+// series (LF and CR end a record, so they never stand in one).
+std::vector<char> controls() {
+  std::vector<char> c;
+  for (int u = 0; u < 0x20; ++u)
+    if (u != '\n' && u != '\r') c.push_back(static_cast<char>(u));
+  c.push_back('\x7f');
+  return c;
+}
+
+// `read(written, notes)` reads a file of two series whose second carries the
+// name `written` in its header, line `line`; the reader takes its first
+// `read_w` characters. Each control character at each of those columns
+// gives the reading of the undamaged file, the column blank in the second
+// name, and one note.
+template <class Read>
+void control_rule(const std::string& written, std::size_t read_w, int line, Read read) {
+  std::vector<std::string> none;
+  const auto clean = read(written, none);
+  EXPECT_TRUE(none.empty());
+  ASSERT_EQ(clean.size(), 2u);
+  EXPECT_EQ(clean[1].first, 1620);
+  ASSERT_EQ(clean[1].n, 13);
+  for (int i = 0; i < 13; ++i) EXPECT_NEAR(clean[1].v[i], 0.71 + 0.01 * i, 1e-6) << i;
+  for (const char ch : controls()) {
+    for (std::size_t col = 0; col < read_w; ++col) {
+      SCOPED_TRACE("code " + std::to_string(static_cast<int>(ch)) + ", character " + std::to_string(col + 1));
+      std::string damaged = written;
+      damaged[col] = ch;
+      std::vector<std::string> notes;
+      const auto r = read(damaged, notes);
+      ASSERT_EQ(r.size(), 2u);
+      std::string want = clean[1].name;
+      want[col] = ' ';
+      EXPECT_EQ(r[1].name, want);
+      EXPECT_EQ(r[0].name, clean[0].name);
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(r[k].first, clean[k].first);
+        EXPECT_EQ(r[k].v, clean[k].v);
+      }
+      EXPECT_EQ(notes, std::vector<std::string>{"*** series " + want.substr(0, want.find_last_not_of(' ') + 1) +
+                                                ", line " + std::to_string(line) +
+                                                ": a control character in the name field: read as a blank"});
+    }
+  }
+}
+
+TEST(CruReader, ControlCharacterInANameIsReadAsABlank) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  const std::string first = "ABC00119011902\n" + cru_values({0, 50, 60}) + "\n";
+  const std::string second_values = cru_values({71, 72, 73, 74, 75, 76, 77, 78, 79, 80}) + "\n" +
+                                    cru_values({81, 82, 83}) + "\n";
+  // The damaged header is line 4 (a blank record before it).
+  control_rule("CAM0X1", 6, 4, [&](const std::string& name, std::vector<std::string>& notes) {
+    return read_cru(first + "\n" + name + "16201632\n" + second_values, &notes);
+  });
+  // Two of them, and the console.
+  ScriptedConsole sc2("");
+  std::vector<std::string> notes;
+  const auto r = read_cru("\tAB\x7f" "0119011902\n" + cru_values({0, 50, 60}) + "\n", &notes);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].name, " AB 01  ");
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "*** series  AB 01, line 1: 2 control characters in the name field: read as blanks"});
+  EXPECT_NE(sc2.screen().find("\n *** series  AB 01, line 1: 2 control characters in the name field"),
+            std::string::npos);
+}
+
+TEST(CompactReader, ControlCharacterInANameIsReadAsABlank) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  const std::string first = compact_head(3, 1901, "FIRST", -2, "(20f4.0)") + "\n 125 130 135\n";
+  const std::string values = "  71  72  73  74  75  76  77  78  79  80  81  82  83\n";
+  // Columns 22-29 of the header are read as the name.
+  control_rule("SECOND SERIES", 8, 3, [&](const std::string& name, std::vector<std::string>& notes) {
+    return read_compact(first + compact_head(13, 1620, name, -2, "(20f4.0)") + "\n" + values, maxlen, &notes);
+  });
+  // Beyond the 8 columns read a control character is in no name.
+  std::vector<std::string> notes;
+  const auto r = read_compact(compact_head(1, 1620, "LONGNAME\tAND MORE", 0, "(20f4.0)") + "\n   5\n",
+                              maxlen, &notes);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].name, "LONGNAME");
+  EXPECT_TRUE(notes.empty());
 }
 
 }  // namespace

@@ -44,19 +44,14 @@ std::string clashing_output(const std::string& fname, const std::string& listnam
 
 namespace {
 
-// A list line taken as a name (its first 60 characters) ends the list when
-// its first ten characters are blank.
-bool ends_list(const std::string& name) { return name.compare(0, 10, std::string(10, ' ')) == 0; }
-
 // The names of the list file, read on their own (the list channel keeps its
 // position).
 std::vector<std::string> listed_names() {
   std::vector<std::string> names, lines;
   read_records(trimmed(runstate.listname), lines);
   for (const auto& line : lines) {
-    if (names.size() >= static_cast<std::size_t>(maxnames)) break;
-    const std::string n = fixlen(line, 60);
-    if (ends_list(n)) break;
+    const std::string n = fixlen(line, list_name_width);
+    if (ends_list(n, static_cast<int>(names.size()))) break;
     names.push_back(n);
   }
   return names;
@@ -103,9 +98,10 @@ void set_codes() {
 
 std::vector<std::string> names_left_in_list() {
   std::vector<std::string> names;
+  int before = runstate.position;
   while (auto line = channels().read(logunits.lulist)) {
-    const std::string n = fixlen(*line, 60);
-    if (ends_list(n)) break;
+    const std::string n = fixlen(*line, list_name_width);
+    if (ends_list(n, before++)) break;
     names.push_back(trimmed(n));
   }
   return names;
@@ -115,9 +111,8 @@ SetupResult setup_data_file() {
   blank(commands.fname);
   auto line = channels().read(logunits.lulist);
   if (!line) return SetupResult::end_of_list;
-  commands.fname = fixlen(*line, 60);
-  ++runstate.position;
-  if (ends_list(commands.fname)) return SetupResult::end_of_list;
+  commands.fname = fixlen(*line, list_name_width);
+  if (ends_list(commands.fname, runstate.position++)) return SetupResult::end_of_list;
   const std::string fname = trimmed(commands.fname);
   filestate = FileState{};
   filestate.base = base_name(commands.fname);

@@ -28,16 +28,16 @@ std::string clashing_output(const std::string& fname, const std::string& listnam
                             const std::vector<std::string>& listed);
 
 // What the top of a pass decided: go on with the data file, skip it, end
-// the run at the end of the list (no name, or a name with blank columns
-// 1-10), or end the run at a data file that failed before its stages.
+// the run at the end of the list (`ends_list`), or end the run at a data
+// file that failed before its stages.
 enum class SetupResult { go, skip, end_of_list, failed };
 
 // Runs the top of one pass (up to and including the option table).
 SetupResult setup_data_file();
 
 // The names that the list still holds after the one in hand, as the loop
-// would take them up (to the end of the list or a line whose columns 1-10
-// are blank), trimmed; reads the list channel on to there.
+// would take them up (to the end of the list, `ends_list`), trimmed; reads
+// the list channel on to there.
 std::vector<std::string> names_left_in_list();
 
 }  // namespace tobrik

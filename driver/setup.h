@@ -11,13 +11,24 @@
 
 namespace tobrik {
 
-// Every suffix that the passes of a data file append to its base name.
+// The suffixes that the passes of a data file append to its base name.
 extern const std::vector<const char*> output_suffixes;
 // The suffix of the endogenous-outlier file, which follows the full name.
 inline constexpr const char* endo_suffix = "_endo_outs.txt";
 
 // An output name: the base name and the suffix in full, never cut.
 std::string output_name(const std::string& base, const char* suffix);
+
+// Every file the passes of a data file may write, whatever the options: the
+// base name with each of output_suffixes, and the files named by their own
+// stages (the endogenous outliers, the regional curve's band and first
+// indices, the spectra file and saved spectra page, the components).
+std::vector<std::string> data_file_outputs(const std::string& fname);
+
+// The files of the run (see platform/runfiles.h): the collection files, the
+// list, and for each name of the list the data file, its command file and
+// data_file_outputs.
+std::vector<std::string> run_file_names();
 
 // A file name shown in a 60-character field: blank padded, never cut.
 std::string name60(const std::string& name);

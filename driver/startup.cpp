@@ -3,10 +3,12 @@
 #include "blocks.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
+#include "driver/setup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/runfiles.h"
 #include "platform/stop.h"
 #include "series/filehelp.h"
 #include "series/text.h"
@@ -167,6 +169,8 @@ void delete_collection_files() {
 }
 
 void begin_run() {
+  // No page is saved over a file of the run.
+  set_run_files(run_file_names);
   commands.poolprt = "n";
   commands.mask = std::string(8, ' ');
   commands.pltchr = "2";

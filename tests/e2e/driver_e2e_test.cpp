@@ -135,8 +135,18 @@ TEST(ProgramRun, KeptNegativeCurveEndsItsDataFileOnly) {
     const Result r = run_program("\nlist.txt\nT\ny\n" + std::string(100, '\n'));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.screen.find(" *** series: 642244    growth curve goes negative! ***"), std::string::npos);
-    EXPECT_NE(r.screen.find(" okay, hasta la vista, baby!"), std::string::npos);
+    // The words say what happens: this data file ends, the run goes on.
+    EXPECT_NE(r.screen.find(" this data file will end now if\n you do not change the curve fit\n"), std::string::npos);
+    EXPECT_NE(r.screen.find(" okay, this data file ends here; the run goes on\n"
+                            " with the next data file of the list, if any.\n"),
+              std::string::npos);
+    EXPECT_EQ(r.screen.find("terminate"), std::string::npos);
+    EXPECT_EQ(r.screen.find("hasta la vista"), std::string::npos);
     EXPECT_NE(r.screen.find(unfinished_head + "     co021.rwl\n\n"), std::string::npos) << r.screen;
+    // Its report ends with the reason.
+    const auto report = test::read_lines("co021.rwl_out.txt");
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), " *** this data file ends here: the growth curve of series 642244 went below zero and was kept");
     for (const char* f : collection_kinds) {
       EXPECT_EQ(records_of(f, "co021"), 0) << f;
       for (const char* site : {"wa082.", "nc004.", "nc004b"}) EXPECT_GT(records_of(f, site), 0) << f << " " << site;

@@ -44,11 +44,11 @@ TEST(RealLibrary, SpectraPageSavesBothFiles) {
   }
   for (int logf : {1, 0}) {
     test::ScriptedConsole sc("r\ns\nc\n");
-    plt6(nf, 4, nf, tab.data(), logf, "STD", "RES", "TOB");
-    const std::string ps = test::read_file("PowerSpectra.ps");
+    plt6(nf, 4, nf, tab.data(), logf, "STD", "RES", "TOB", "s_PowerSpectra.ps", "s_PowerSpectra.txt");
+    const std::string ps = test::read_file("s_PowerSpectra.ps");
     EXPECT_EQ(test::saved_page_faults(ps), std::vector<std::string>{}) << logf;
     EXPECT_NE(ps.find("Spectral Power of Chronologies"), std::string::npos) << logf;
-    EXPECT_EQ(test::read_lines("PowerSpectra.txt").size(), 2u + nf) << logf;
+    EXPECT_EQ(test::read_lines("s_PowerSpectra.txt").size(), 2u + nf) << logf;
   }
 }
 

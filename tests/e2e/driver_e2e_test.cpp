@@ -64,7 +64,7 @@ const std::string unfinished_head = " *** data files not processed to their end:
 
 // A data file or command file that fails ends the run: it is listed as not
 // processed to its end, and the names after it, up to the end of the list
-// (a line with blank columns 1-10), as not started; in batch mode and after
+// (a line whose first five columns are blank), as not started; in batch mode and after
 // the menu alike.
 TEST(ProgramRun, RunEndingAtAMissingOrBadFileFailsAndNamesTheRest) {
   const char* const batch = "\nlist.txt\nT\ny\n\n";

@@ -64,8 +64,8 @@ const std::string unfinished_head = " *** data files not processed to their end:
 
 // A data file or command file that fails ends the run: it is listed as not
 // processed to its end, and the names after it, up to the end of the list
-// (a line whose first five columns are blank), as not started; in batch mode and after
-// the menu alike.
+// (a line whose first five columns are blank), as not started; in batch
+// mode and after the menu alike.
 TEST(ProgramRun, RunEndingAtAMissingOrBadFileFailsAndNamesTheRest) {
   const char* const batch = "\nlist.txt\nT\ny\n\n";
   // Same commands for both names, the menu left at once, continue.

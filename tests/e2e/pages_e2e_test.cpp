@@ -132,6 +132,9 @@ const Scenario scenarios[] = {
     {"ca533 short common period, short rbar windows", "ca533.rwl", "14\n1950\n1960\n19\n2\n16\n10\n9\ny", "", ""},
     {"nc004 spectra page saved", "nc004.rwl", "19\n3", "\n\n\n\n\n\n\n\n\n\ns\nr\nc\n", "nc004.rwl_PowerSpectra.ps"},
     {"nm580 then nc004, same commands", "nm580.rwl nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1", "", ""},
+    // A LOWESS window of 3 leaves every index at 1: constant chronologies,
+    // flat spectra.
+    {"nc004 constant chronologies", "nc004.rwl", "4\n-4\n3\nn\n19\n2", "", ""},
 };
 
 // The scenario's data files (names separated by blanks).

@@ -54,6 +54,12 @@ void options() {
   commands.mask = "SSSTTCC ";
 }
 
+// Pages go to the recorder on the null screen.
+void record_pages(PlotRecorder& rec) {
+  set_plot_backend(&rec);
+  set_screen_device("null", false);
+}
+
 void write_commands(const std::string& log, const std::string& data) { test::write_command_file(log, data, options); }
 
 using test::LoopEnd;
@@ -263,8 +269,7 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
     SCOPED_TRACE(c.what);
     TempDir d;
     PlotRecorder rec;
-    set_plot_backend(&rec);
-    set_screen_device("null", false);
+    record_pages(rec);
     for (const std::string b : {"first", "third"}) {
       write_file(b + ".txt", three_series);
       write_commands(b + "_log.txt", b + ".txt");
@@ -397,8 +402,7 @@ TEST(Loop, TheListEndsWhereItsCountEnds) {
     SCOPED_TRACE(c.what);
     TempDir d;
     PlotRecorder rec;
-    set_plot_backend(&rec);
-    set_screen_device("null", false);
+    record_pages(rec);
     write_file("list.txt", c.list);
     // Every name the list could hold is a data file.
     for (const char* f : {"a.txt", "    b.txt", "b.txt", "b", "c.txt"}) write_file(f, three_series);

@@ -48,7 +48,10 @@ std::string name60(const std::string& name) { return name.size() < 60 ? fixlen(n
 std::string clashing_output(const std::string& fname, const std::string& listname,
                             const std::vector<std::string>& listed) {
   std::vector<std::string> inputs = {trimmed(fname), trimmed(listname)};
-  for (const auto& n : listed) inputs.push_back(logname(n));
+  for (const auto& n : listed) {
+    inputs.push_back(trimmed(n));
+    inputs.push_back(logname(n));
+  }
   for (const auto& o : data_file_outputs(fname))
     for (const auto& in : inputs)
       if (!in.empty() && o == in) return o;

@@ -34,7 +34,8 @@ std::vector<std::string> run_file_names();
 std::string name60(const std::string& name);
 
 // The first output name of the data file that would equal the data file,
-// the data-file list or a command file of the list's names; empty when none.
+// the data-file list, or a data file or command file of the list's names;
+// empty when none.
 std::string clashing_output(const std::string& fname, const std::string& listname,
                             const std::vector<std::string>& listed);
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tobrik {
 
@@ -69,8 +71,22 @@ bool is_run_file(const std::string& name) {
   dev_t dev = 0;
   ino_t ino = 0;
   if (identity(name, dev, ino)) {
-    // An existing file: any name of the run that leads to it.
+    // An existing file: any existing name of the run that leads to it. The
+    // folders of the names are read once each, so that only names that
+    // exist are looked up (a list of 5000 data files has some 350000 names).
+    std::unordered_map<std::string, std::unordered_set<std::string>> folders;
     for (const auto& n : names) {
+      const std::string_view last = last_part(n);
+      const std::string folder = n.substr(0, n.size() - last.size());
+      auto it = folders.find(folder);
+      if (it == folders.end()) {
+        std::unordered_set<std::string> entries;
+        std::error_code ec;
+        for (fs::directory_iterator e(folder.empty() ? "." : folder, ec), end; !ec && e != end; e.increment(ec))
+          entries.insert(e->path().filename().string());
+        it = folders.emplace(folder, std::move(entries)).first;
+      }
+      if (!it->second.count(std::string(last))) continue;
       dev_t d = 0;
       ino_t i = 0;
       if (identity(n, d, i) && d == dev && i == ino) return true;

@@ -83,11 +83,17 @@ void ftfreq(float* x, int n, int m, float dt, float& ave, float* c, float* f, fl
   s[m] = static_cast<float>(hamming_edge * r[m - 1] + hamming_centre * r[m]);
 }
 
-std::string spectra_file_name(const std::string& fname) {
-  std::string b = base_name(fname) + "_spectra.txt";
+namespace {
+std::string spectra_stem(const std::string& fname) {
+  std::string b = base_name(fname);
   std::erase(b, ' ');
   return b;
 }
+}  // namespace
+
+std::string spectra_file_name(const std::string& fname) { return spectra_stem(fname) + "_spectra.txt"; }
+std::string spectra_page_name(const std::string& fname) { return spectra_stem(fname) + "_PowerSpectra.ps"; }
+std::string spectra_table_name(const std::string& fname) { return spectra_stem(fname) + "_PowerSpectra.txt"; }
 
 void sfreq(int ld, const float* crn, int n, int ncrn, int c1, int iplt, const std::string& fname, int lu) {
   // Private storage, kept between calls: the copy analysed, the work vectors
@@ -137,7 +143,8 @@ void sfreq(int ld, const float* crn, int n, int ncrn, int c1, int iplt, const st
   for (int i = 0; i <= m; ++i) cell(i, 0) = static_cast<float>(i / (2.0 * m));
 
   if ((iplt == 2 || iplt == 3) && any)
-    plt6(maxfreq, ncrn + 1, m + 1, table.data(), logf, "STD", "RES", "TOB");
+    plt6(maxfreq, ncrn + 1, m + 1, table.data(), logf, "STD", "RES", "TOB", spectra_page_name(fname),
+         spectra_table_name(fname));
 
   if (!file) return;
   for (int i = 0; i <= m; ++i) {

@@ -43,4 +43,10 @@ void sfreq(int ld, const float* crn, int n, int ncrn, int c1, int iplt, const st
 // The spectra file name of a data file name.
 std::string spectra_file_name(const std::string& fname);
 
+// The two files of a saved spectra page of a data file: its base name
+// (blanks removed, as in the spectra file) and "_PowerSpectra.ps" or
+// "_PowerSpectra.txt", so that every data file keeps its own.
+std::string spectra_page_name(const std::string& fname);
+std::string spectra_table_name(const std::string& fname);
+
 }  // namespace tobrik

@@ -28,6 +28,10 @@ std::string_view cp_suffix(int cpkind) {
   }
 }
 
+std::string pca_file_name(const std::string& base, const char* kind, int cpkind) {
+  return base + kind + std::string(cp_suffix(cpkind)) + ".txt";
+}
+
 namespace {
 
 // Values on the first line of a file row; continuation lines hold one fewer.
@@ -214,7 +218,6 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
   // 1-2. The copy of the data and the file base.
   for (int i = 0; i < m; ++i) std::copy_n(x + static_cast<long>(i) * ldx, nyears, ps.xs + static_cast<long>(i) * ldx);
   const std::string base = base_name(fname);
-  const std::string suf = std::string(cp_suffix(cpkind)) + ".txt";
 
   // 3. Eigen solution and signs.
   int ncomp = std::min(m, maxev);
@@ -302,7 +305,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
 
   // 10. Loadings file; an eigenvalue of 1000 or more widens its column.
   const int unit = logunits.lufile;
-  if (open_fresh(unit, base + "_pcloads_" + suf)) {
+  if (open_fresh(unit, pca_file_name(base, "_pcloads_", cpkind))) {
     Extra file_extra;
     for (const float* v : {ps.se, p.data(), cum.data(), ps.bs}) widen(file_extra, v, ncomp, 7, 8);
     widen(file_extra, d, ncomp, 7, 8);
@@ -336,7 +339,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
 
   // 12-13. Scores and their file.
   project(x, ldx, ps.xs, r, ld, m, ncomp, nyears, workers);
-  if (open_fresh(unit, base + "_pcscores_" + suf)) {
+  if (open_fresh(unit, pca_file_name(base, "_pcscores_", cpkind))) {
     number_head(unit, "  year  #", ncomp, 4);
     for (int t = 0; t < nyears; ++t) {
       for (int j = 0; j < ncomp; ++j) rowv[j] = X(x, t, j);
@@ -413,7 +416,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
   }
 
   // 5. Factor loadings file.
-  if (open_fresh(unit, base + "_vfloads_" + suf)) {
+  if (open_fresh(unit, pca_file_name(base, "_vfloads_", cpkind))) {
     file_row(unit, " % variance", d, nkeep, 7, 8);
     file_row(unit, " cumulative", e, nkeep, 7, 8);
     number_head(unit, " series_id   #", nkeep, 3);
@@ -461,7 +464,7 @@ PcaStatus pca(float* x, float* b, float* w, float* cc, float* d, float* e, std::
   project(x, ldx, ps.xs, w, ld, m, nkeep, nyears, workers);
 
   // 11. Factor scores file.
-  if (open_fresh(unit, base + "_vfscores_" + suf)) {
+  if (open_fresh(unit, pca_file_name(base, "_vfscores_", cpkind))) {
     number_head(unit, "  year  #", nkeep, 4);
     for (int t = 0; t < nyears; ++t) {
       for (int j = 0; j < nkeep; ++j) rowv[j] = X(x, t, j);

@@ -13,6 +13,12 @@
 
 namespace tobrik {
 
+// The four files of the components of stage cpkind (1 raw, 2 trn, 3 det,
+// 4 res): the base name, one of these kinds, the stage and ".txt".
+inline constexpr std::array<const char*, 4> pca_file_kinds = {"_pcloads_", "_pcscores_", "_vfloads_",
+                                                              "_vfscores_"};
+std::string pca_file_name(const std::string& base, const char* kind, int cpkind);
+
 // Iteration limits of the eigen solver and the varimax rotation; tests
 // lower them to reach the failure paths.
 struct PcaLimits {

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/fields.h"
 #include "platform/format.h"
+#include "platform/runfiles.h"
 #include "platform/stop.h"
 #include "series/filehelp.h"
 #include "series/text.h"
@@ -318,6 +319,9 @@ void pith_offsets(int* pith, int nc, int print_level) {
       say(" *** error opening rcs pith offset file: " + name);
       continue;
     }
+    // The file, and the copy a reformat keeps, are files of the run now.
+    add_run_file(name);
+    add_run_file(name + save_suffix);
     read_file(pith, nc, name, print_level);
     return;
   }

@@ -118,13 +118,7 @@ RcsOutcome rcs_refit_dialogue(RcsFit& f) {
     }
 
     if (!f.negative) return RcsOutcome::accept;
-    con().blank_line();
-    say(" the program will terminate now if");
-    say(" you do not change the curve fit");
-    say(" option to avoid a negative fit.");
-    const char q = first_char(ask45(" is that what you really want? y/n"));
-    if (q == 'n' || q == 'N') continue;
-    end_file_on_negative_curve();
+    if (negative_curve_kept()) end_file_on_negative_curve("the regional growth curve");
   }
 }
 

@@ -28,6 +28,28 @@ constexpr int stiffness_answer_width = 7;
 
 void say(const std::string& l) { con().put(l); }
 
+// A line of the dialogue, printed from column 2; `ours` marks our own
+// wording, the others are the system's.
+struct DialogueLine {
+  bool ours;
+  const char* text;
+};
+
+// The question after a curve that went negative. Keeping the curve ends the
+// data file in hand, not the program: the first line says so.
+const DialogueLine keep_question[] = {
+    {true, "this data file will end now if"},
+    {false, "you do not change the curve fit"},
+    {false, "option to avoid a negative fit."},
+};
+constexpr const char* keep_prompt = "is that what you really want? y/n";
+
+// What follows when the curve is kept: our own wording.
+const char* const data_file_ends[] = {
+    "okay, this data file ends here; the run goes on",
+    "with the next data file of the list, if any.",
+};
+
 const char* option_list[] = {
     "  -6:  age dependent spline",
     "  -5:  friedman super smoother        lower alpha (0-9) gives more local fit",
@@ -148,11 +170,20 @@ int ask_stiffness(int pass) {
 
 void show_refit_options() { show_list(); }
 
-void end_file_on_negative_curve() {
+bool negative_curve_kept() {
   con().blank_line();
-  say(" okay, hasta la vista, baby!");
+  for (const DialogueLine& l : keep_question) say(" " + std::string(l.text));
+  const char c = first_char(ask45(std::string(" ") + keep_prompt));
+  return c != 'n' && c != 'N';
+}
+
+void end_file_on_negative_curve(const std::string& curve) {
+  con().blank_line();
+  for (const char* l : data_file_ends) say(" " + std::string(l));
   con().blank_line();
   Channels& ch = channels();
+  ch.write(logunits.luout, "");
+  ch.write(logunits.luout, " *** this data file ends here: " + curve + " went below zero and was kept");
   ch.close(logunits.lutabs, false);
   ch.close(logunits.lucrns, false);
   ch.close(logunits.luerrs, false);
@@ -213,13 +244,18 @@ FitOutcome refit_dialogue(FitState& f) {
       }
     }
     if (!f.neg_now) return FitOutcome::accept;
-    con().blank_line();
-    say(" the program will terminate now if");
-    say(" you do not change the curve fit");
-    say(" option to avoid a negative fit.");
-    const char c = first_char(ask45(" is that what you really want? y/n"));
-    if (c != 'n' && c != 'N') end_file_on_negative_curve();
+    if (negative_curve_kept()) end_file_on_negative_curve("the growth curve of series " + trimmed(f.ident));
   }
+}
+
+std::vector<std::string> refit_fixed_texts() {
+  std::vector<std::string> v;
+  for (const char* l : option_list) v.emplace_back(l);
+  v.emplace_back("you can change the current curve fit with any one of the following options:");
+  for (const DialogueLine& l : keep_question)
+    if (!l.ours) v.emplace_back(l.text);
+  v.emplace_back(keep_prompt);
+  return v;
 }
 
 }  // namespace tobrik

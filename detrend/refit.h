@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tobrik {
 
@@ -56,11 +57,23 @@ int ask_refit_window(int option, int n);
 
 enum class FitOutcome { accept, refit };
 
+// The question after a curve that went negative (both refit dialogues):
+// true when the user keeps the curve (any answer but n or N), which ends the
+// data file; false to go back to the page and the change question.
+bool negative_curve_kept();
+
 // The end of the data file when a negative curve is kept (both refit
-// dialogues): the farewell line, the year table and the two listings closed
-// with delete, and the stop of the data file (stop_data_file), after which
-// the run goes on with the next data file.
-[[noreturn]] void end_file_on_negative_curve();
+// dialogues): the console says that this data file ends and the run goes
+// on, the report ends with one line saying why (`curve` names the curve:
+// "the growth curve of series X", "the regional growth curve"), the year
+// table and the two listings are closed with delete, and the data file
+// stops (stop_data_file); the run goes on with the next data file.
+[[noreturn]] void end_file_on_negative_curve(const std::string& curve);
+
+// The texts of both refit dialogues that are the system's own wording (the
+// option list, the prompts, the kept lines of the negative-curve question);
+// the lines that say what happens to the data file and the run are ours.
+std::vector<std::string> refit_fixed_texts();
 
 // Runs the dialogue after a fit. accept: the fit stands. refit: the series
 // copy is back in the store, f.option and f.window hold the new fit. Stops

@@ -187,7 +187,7 @@ void mlf() {
   std::vector<std::string> names;
   while (auto rec = channels().read(lu)) {
     std::string name = fixlen(*rec, name_width);
-    if (name.find_first_not_of(' ') >= 10) break;  // columns 1 to 10 blank
+    if (ends_list(name, static_cast<int>(names.size()))) break;
     names.push_back(name);
   }
   // No command file may replace the list or a data file of the list.

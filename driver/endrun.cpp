@@ -39,7 +39,9 @@ void end_run() {
   con().put(" |====== as Tal Vendrick would say, \"THIS IS THE END.\" ======|");
   con().blank_line();
   con().put_prompt(" hit return to quit");
-  con().wait_return();
+  // Input that ends here ends the run as RETURN would: the status tells how
+  // the run went, not how its input ended.
+  con().wait_last_return();
   // A script tells a run with a data file left unfinished by its status.
   if (!runstate.unfinished.empty()) stop(" ");
   stop_normal(" ");

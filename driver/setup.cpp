@@ -1,6 +1,9 @@
 #include "driver/setup.h"
 
+#include "analysis/blackman_tukey.h"
+#include "analysis/pca.h"
 #include "blocks.h"
+#include "detrend/rcsfiles.h"
 #include "dialogue/cmdfile.h"
 #include "driver/block.h"
 #include "driver/detail.h"
@@ -20,23 +23,36 @@ const std::vector<const char*> output_suffixes = {
     "_raw.txt",       "_gap.txt",       "_trn.txt",       "_ind1.txt",      "_ind2.txt",
     "_rcs_ind2.txt",  "_res.txt",       "_raw_rbar.txt",  "_trn_rbar.txt",  "_ind_rbar.txt",
     "_res_rbar.txt",  "_raw_95%cl.txt", "_std_95%cl.txt", "_res_95%cl.txt", "_tob_95%cl.txt",
-    "_crv1.txt",      "_crv2.txt",      "_rcs_raw.txt",   "_rcs_ind1.txt",  "_rcs_95%cl.txt",
-    "_raw_wgts.txt",  "_ind_wgts.txt",  "_res_wgts.txt",  "_rcs_wgts.txt",  "_no_outliers.txt",
-    "_spectra.txt"};
+    "_crv1.txt",      "_crv2.txt",      "_rcs_raw.txt",   "_raw_wgts.txt",  "_ind_wgts.txt",
+    "_res_wgts.txt",  "_rcs_wgts.txt",  "_no_outliers.txt"};
 
 std::string output_name(const std::string& base, const char* suffix) { return base + suffix; }
+
+std::vector<std::string> data_file_outputs(const std::string& fname) {
+  const std::string base = base_name(fname);
+  std::vector<std::string> outs;
+  for (const char* s : output_suffixes) outs.push_back(output_name(base, s));
+  outs.push_back(trimmed(fname) + endo_suffix);
+  outs.push_back(rcs_band_name(fname));
+  outs.push_back(rcs_ind1_name(fname));
+  outs.push_back(spectra_file_name(fname));
+  outs.push_back(spectra_page_name(fname));
+  outs.push_back(spectra_table_name(fname));
+  for (int cpkind = 1; cpkind <= 4; ++cpkind)
+    for (const char* kind : pca_file_kinds) outs.push_back(pca_file_name(base, kind, cpkind));
+  return outs;
+}
 
 std::string name60(const std::string& name) { return name.size() < 60 ? fixlen(name, 60) : name; }
 
 std::string clashing_output(const std::string& fname, const std::string& listname,
                             const std::vector<std::string>& listed) {
-  const std::string base = base_name(fname);
   std::vector<std::string> inputs = {trimmed(fname), trimmed(listname)};
-  for (const auto& n : listed) inputs.push_back(base_name(n) + "_log.txt");
-  std::vector<std::string> outs;
-  for (const char* s : output_suffixes) outs.push_back(output_name(base, s));
-  outs.push_back(trimmed(fname) + endo_suffix);
-  for (const auto& o : outs)
+  for (const auto& n : listed) {
+    inputs.push_back(trimmed(n));
+    inputs.push_back(logname(n));
+  }
+  for (const auto& o : data_file_outputs(fname))
     for (const auto& in : inputs)
       if (!in.empty() && o == in) return o;
   return {};
@@ -44,19 +60,14 @@ std::string clashing_output(const std::string& fname, const std::string& listnam
 
 namespace {
 
-// A list line taken as a name (its first 60 characters) ends the list when
-// its first ten characters are blank.
-bool ends_list(const std::string& name) { return name.compare(0, 10, std::string(10, ' ')) == 0; }
-
 // The names of the list file, read on their own (the list channel keeps its
 // position).
 std::vector<std::string> listed_names() {
   std::vector<std::string> names, lines;
   read_records(trimmed(runstate.listname), lines);
   for (const auto& line : lines) {
-    if (names.size() >= static_cast<std::size_t>(maxnames)) break;
-    const std::string n = fixlen(line, 60);
-    if (ends_list(n)) break;
+    const std::string n = fixlen(line, list_name_width);
+    if (ends_list(n, static_cast<int>(names.size()))) break;
     names.push_back(n);
   }
   return names;
@@ -103,10 +114,24 @@ void set_codes() {
 
 std::vector<std::string> names_left_in_list() {
   std::vector<std::string> names;
+  int before = runstate.position;
   while (auto line = channels().read(logunits.lulist)) {
-    const std::string n = fixlen(*line, 60);
-    if (ends_list(n)) break;
+    const std::string n = fixlen(*line, list_name_width);
+    if (ends_list(n, before++)) break;
     names.push_back(trimmed(n));
+  }
+  return names;
+}
+
+std::vector<std::string> run_file_names() {
+  std::vector<std::string> names(collection_names.begin(), collection_names.end());
+  const std::string list = trimmed(runstate.listname);
+  if (list.empty()) return names;
+  names.push_back(list);
+  for (const auto& n : listed_names()) {
+    names.push_back(trimmed(n));
+    names.push_back(logname(n));
+    for (auto& o : data_file_outputs(n)) names.push_back(std::move(o));
   }
   return names;
 }
@@ -115,9 +140,8 @@ SetupResult setup_data_file() {
   blank(commands.fname);
   auto line = channels().read(logunits.lulist);
   if (!line) return SetupResult::end_of_list;
-  commands.fname = fixlen(*line, 60);
-  ++runstate.position;
-  if (ends_list(commands.fname)) return SetupResult::end_of_list;
+  commands.fname = fixlen(*line, list_name_width);
+  if (ends_list(commands.fname, runstate.position++)) return SetupResult::end_of_list;
   const std::string fname = trimmed(commands.fname);
   filestate = FileState{};
   filestate.base = base_name(commands.fname);

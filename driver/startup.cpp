@@ -3,11 +3,14 @@
 #include "blocks.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
+#include "driver/setup.h"
 #include "driver/state.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/runfiles.h"
 #include "platform/stop.h"
+#include "series/filehelp.h"
 #include "series/text.h"
 
 namespace tobrik {
@@ -17,8 +20,6 @@ const std::array<const char*, 10> collection_names = {
     "crns_raw_err.txt", "crns_std_err.txt", "crns_res_err.txt", "crns_tob_err.txt", "crns_rcs_err.txt"};
 
 namespace {
-
-constexpr int list_limit = maxnames;  // names counted in a list file
 
 std::string framed(const std::string& inner) { return "***" + inner + "***"; }
 
@@ -72,11 +73,11 @@ bool named_list() {
   con().blank_line();
   con().put(" " + commands.fname + " opened");
   int count = 0;
-  while (count < list_limit) {
+  for (;;) {
     auto line = channels().read(logunits.lulist);
     if (!line) break;
-    const std::string name = fixlen(*line, 60);
-    if (blank5(name)) {
+    const std::string name = fixlen(*line, list_name_width);
+    if (ends_list(name, count)) {
       if (count == 0) {
         con().blank_line();
         con().put(" *** no data file names found ***");
@@ -168,6 +169,8 @@ void delete_collection_files() {
 }
 
 void begin_run() {
+  // No page is saved over a file of the run.
+  set_run_files(run_file_names);
   commands.poolprt = "n";
   commands.mask = std::string(8, ' ');
   commands.pltchr = "2";

@@ -61,6 +61,16 @@ void Console::wait_return() {
   (void)read_line();
 }
 
+void Console::wait_last_return() {
+  if (recording) {
+    recording->events.emplace_back(ConsoleRecord::Kind::wait, std::string());
+    return;
+  }
+  flush();
+  std::string line;
+  if (!std::getline(*in_, line)) put("");
+}
+
 std::string Console::read_line() {
   if (recording) throw ConsoleReadRefused{};
   flush();

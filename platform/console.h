@@ -2,7 +2,8 @@
 // answers come as lines from standard input. Tests swap the streams.
 //
 // Every read flushes the output first. End of input at any read stops the
-// program (a "***" message, exit status 1): no loop can spin on it.
+// program (a "***" message, exit status 1): no loop can spin on it. The one
+// exception is the run's closing wait, where it stands for RETURN.
 #pragma once
 
 #include <iosfwd>
@@ -28,6 +29,9 @@ class Console {
   std::string read_line();
   // Waits for RETURN: reads one line and ignores it.
   void wait_return();
+  // The last wait of a run: as wait_return, but the end of input counts as
+  // RETURN (the line is ended on the screen) instead of stopping the program.
+  void wait_last_return();
 
  private:
   std::istream* in_;

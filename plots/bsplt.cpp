@@ -73,7 +73,12 @@ struct BsPage final : PlotPage {
     pl.erry(npc, x.data(), lo.data(), hi.data());
   }
 
-  void before_save() override {
+  void before_save(PageSaves& saves) override {
+    if (!may_save_over(table, saves)) {
+      con().put(" *** the eigenvalue table is not written: " + table);
+      return;
+    }
+    saves.add(table);
     Channels& ch = channels();
     if (!ch.open(bsplt_unit, table, OpenStatus::fresh)) {
       con().put(" *** the eigenvalue table cannot be written: " + table);

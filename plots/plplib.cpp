@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -175,8 +177,8 @@ class PlplotBackend final : public PlotBackend {
   void ssub(int nx, int ny) override { plssub(nx, ny); }
   void adv(int page) override { pladv(page); }
   void vpor(double a, double b, double c, double d) override { plvpor(a, b, c, d); }
-  void wind(double a, double b, double c, double d) override { plwind(a, b, c, d); }
-  void env(double a, double b, double c, double d, int just, int axis) override {
+  void set_wind(double a, double b, double c, double d) override { plwind(a, b, c, d); }
+  void set_env(double a, double b, double c, double d, int just, int axis) override {
     plenv(a, b, c, d, just, axis);
   }
   void col0(int icol) override { plcol0(icol); }
@@ -239,6 +241,26 @@ ScreenChoice& screen() {
 }
 
 }  // namespace
+
+void drawable_range(double& lo, double& hi) {
+  if (lo != hi) return;
+  constexpr double least = 1.0, relative = 1.0e-6;
+  const double half = std::max(least, std::fabs(lo) * relative);
+  lo -= half;
+  hi += half;
+}
+
+void PlotBackend::wind(double xmin, double xmax, double ymin, double ymax) {
+  drawable_range(xmin, xmax);
+  drawable_range(ymin, ymax);
+  set_wind(xmin, xmax, ymin, ymax);
+}
+
+void PlotBackend::env(double xmin, double xmax, double ymin, double ymax, int just, int axis) {
+  drawable_range(xmin, xmax);
+  drawable_range(ymin, ymax);
+  set_env(xmin, xmax, ymin, ymax, just, axis);
+}
 
 void PlotBackend::convert(int n, const float* a, std::vector<double>& to) {
   to.assign(a, a + (n > 0 ? n : 0));
@@ -307,8 +329,8 @@ void PlotRecorder::font(int f) { add("plfont", {double(f)}); }
 void PlotRecorder::ssub(int nx, int ny) { add("plssub", {double(nx), double(ny)}); }
 void PlotRecorder::adv(int p) { add("pladv", {double(p)}); }
 void PlotRecorder::vpor(double a, double b, double c, double d) { add("plvpor", {a, b, c, d}); }
-void PlotRecorder::wind(double a, double b, double c, double d) { add("plwind", {a, b, c, d}); }
-void PlotRecorder::env(double a, double b, double c, double d, int just, int axis) {
+void PlotRecorder::set_wind(double a, double b, double c, double d) { add("plwind", {a, b, c, d}); }
+void PlotRecorder::set_env(double a, double b, double c, double d, int just, int axis) {
   add("plenv", {a, b, c, d, double(just), double(axis)});
 }
 void PlotRecorder::col0(int i) { add("plcol0", {double(i)}); }

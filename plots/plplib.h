@@ -53,10 +53,13 @@ class PlotBackend {
   virtual void ssub(int nx, int ny) = 0;
   virtual void adv(int page) = 0;
   virtual void vpor(double xmin, double xmax, double ymin, double ymax) = 0;
-  virtual void wind(double xmin, double xmax, double ymin, double ymax) = 0;
-  // Page advance, standard viewport, window and box in one (axis 0 linear,
-  // 20 logarithmic y).
-  virtual void env(double xmin, double xmax, double ymin, double ymax, int just, int axis) = 0;
+  // The window, and page advance, standard viewport, window and box in one
+  // (env; axis 0 linear, 20 logarithmic y). No page hands the library an
+  // empty range: an axis whose two limits are equal (a constant series, a
+  // flat spectrum) gets a range of its own around that value
+  // (`drawable_range`) before the call goes on.
+  void wind(double xmin, double xmax, double ymin, double ymax);
+  void env(double xmin, double xmax, double ymin, double ymax, int just, int axis);
   virtual void col0(int icol) = 0;
   virtual void axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
                     const std::string& yopt, double ytick, int nysub) = 0;
@@ -80,10 +83,20 @@ class PlotBackend {
   void erry(int n, const float* x, const float* ymin, const float* ymax);
   void fill(int n, const float* x, const float* y);
 
+ protected:
+  // The window and env calls with ranges that are not empty.
+  virtual void set_wind(double xmin, double xmax, double ymin, double ymax) = 0;
+  virtual void set_env(double xmin, double xmax, double ymin, double ymax, int just, int axis) = 0;
+
  private:
   std::vector<double> bx_, by_, bz_;  // conversion buffers, reused
   void convert(int n, const float* a, std::vector<double>& to);
 };
+
+// An axis range the library draws: lo..hi as they are, or, when they are
+// equal, the value plus and minus 1 (a millionth of it when that is more,
+// so that the limits stay apart in double precision).
+void drawable_range(double& lo, double& hi);
 
 // The backend every page draws through.
 PlotBackend& plib();
@@ -116,8 +129,6 @@ class PlotRecorder : public PlotBackend {
   void ssub(int nx, int ny) override;
   void adv(int page) override;
   void vpor(double xmin, double xmax, double ymin, double ymax) override;
-  void wind(double xmin, double xmax, double ymin, double ymax) override;
-  void env(double xmin, double xmax, double ymin, double ymax, int just, int axis) override;
   void col0(int icol) override;
   void axes(double x0, double y0, const std::string& xopt, double xtick, int nxsub,
             const std::string& yopt, double ytick, int nysub) override;
@@ -140,6 +151,10 @@ class PlotRecorder : public PlotBackend {
 
   // The calls named fn, in order.
   std::vector<const Call*> named(const std::string& fn) const;
+
+ protected:
+  void set_wind(double xmin, double xmax, double ymin, double ymax) override;
+  void set_env(double xmin, double xmax, double ymin, double ymax, int just, int axis) override;
 
  private:
   void add(std::string fn, std::vector<double> num, std::vector<std::string> text = {});

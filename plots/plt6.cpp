@@ -67,9 +67,9 @@ void draw(const Page6& p, const std::string& file = "") {
   });
 }
 
-// Writes PowerSpectra.txt from its start; false when it cannot be written.
-bool write_table(const Page6& p) {
-  std::FILE* f = std::fopen(spectra_table_name, "w");
+// Writes the table from its start; false when it cannot be written.
+bool write_table(const Page6& p, const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "w");
   if (!f) return false;
   std::string out = " Power Spectra Estimates for STD RES and TOB Chronologies\n";
   out += "Freq\tSTD\tRES\tTOB\n";
@@ -96,7 +96,8 @@ void show_menu() {
 }  // namespace
 
 void plt6(int ld, int ncol, int nf, const float* tab, int logf, std::string_view name1,
-          std::string_view name2, std::string_view name3) {
+          std::string_view name2, std::string_view name3, const std::string& ps_name,
+          const std::string& table_name) {
   static Page6 p;
   p.nf = std::clamp(nf, 0, std::min(ld, maxrows));
   p.logf = logf;
@@ -134,11 +135,11 @@ void plt6(int ld, int ncol, int nf, const float* tab, int logf, std::string_view
     const std::string a = con().read_line();
     const char c = a.empty() ? ' ' : a[0];
     if (c == 's' || c == 'S') {
-      if (!write_table(p)) {
-        con().put(std::string(" *** cannot write ") + spectra_table_name + ": the page is not saved");
+      if (!write_table(p, table_name)) {
+        con().put(" *** cannot write " + table_name + ": the page is not saved");
         continue;
       }
-      draw(p, spectra_ps_name);
+      draw(p, ps_name);
     } else if (c == 'r' || c == 'R') {
       draw(p);
     } else {

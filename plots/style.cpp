@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/runfiles.h"
 #include "plots/plplib.h"
 
 namespace tobrik {
@@ -272,13 +273,15 @@ void show_box(const MenuBox& box) {
 
 void after_pass(PlotStyle& s) { s.pltdev = screen_device(); }
 
-void save_page(PlotStyle& s, PlotPage& page) {
-  page.before_save();
+void save_page(PlotStyle& s, PlotPage& page, PageSaves& saves) {
+  page.before_save(saves);
   con().put("");
   con().put("NOTE: The image file type is postscript. Use a .ps extention");
   con().put("  to make that readily apparent to your OS");
   con().put("");
-  const std::string name = ask_file_name();
+  std::string name;
+  do name = ask_file_name();
+  while (name != "-" && !may_save_over(name, saves));
   // "-" would send the PostScript into the console, and a file the library
   // cannot open would end the whole run.
   if (name == "-" || !writable(name)) {
@@ -287,6 +290,7 @@ void save_page(PlotStyle& s, PlotPage& page) {
   }
   s.pltdev = "psc";
   drawing_pass(s, page, name);
+  saves.add(name);
   after_pass(s);
 }
 
@@ -312,7 +316,25 @@ const std::string_view plain_box_lines[17] = {
     "|______________________________________________|",
 };
 
+bool PageSaves::has(const std::string& name) const {
+  for (const auto& n : names_)
+    if (same_file(n, name)) return true;
+  return false;
+}
+
+bool may_save_over(const std::string& name, const PageSaves& saves) {
+  if (is_run_file(name)) {
+    con().put(" *** " + name + " is read or written by this run: it is not replaced");
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(name, ec) || std::filesystem::is_directory(name, ec) || saves.has(name)) return true;
+  con().put(" " + name + " already exists");
+  return ask_yn(" replace it? y/<n>");
+}
+
 MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box) {
+  PageSaves saves;
   s.iplopt = 99;
   s.pltdev = screen_device();
   bool restart = true;
@@ -327,7 +349,7 @@ MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box) {
     show_box(box);
     const std::string a = menu_answer(con().read_line());
     if (a == "S " || a == "s ") {
-      save_page(s, page);
+      save_page(s, page, saves);
       continue;
     }
     if (a == "C " || a == "c " || a == "  " || a == "Y " || a == "y ") return MenuExit::cont;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tobrik {
 
@@ -49,6 +50,23 @@ void read_free_real(float& v);
 // The first two characters of a menu answer line, blank padded.
 std::string menu_answer(std::string_view line);
 
+// The files one call of a page saved (its pages and their tables). Saving
+// the page again writes over them without a question: it is the same page.
+class PageSaves {
+ public:
+  bool has(const std::string& name) const;
+  void add(const std::string& name) { names_.push_back(name); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Whether a save may write the file `name` (a page, or a table a page saves
+// with it). Never a file of the run (is_run_file, platform/runfiles.h): one
+// "***" line says so. Another file that exists, one that this call of the
+// page saved excepted, only when the user answers y to "replace it? y/<n>".
+bool may_save_over(const std::string& name, const PageSaves& saves);
+
 // One page as the page cycle sees it.
 class PlotPage {
  public:
@@ -70,8 +88,10 @@ class PlotPage {
   // True when the page's first call advances to the page itself (plenv):
   // the drawing pass then does not.
   virtual bool advances_itself() const { return false; }
-  // Run when the user asks for a save, before the PostScript pass.
-  virtual void before_save() {}
+  // Run when the user asks for a save, before the PostScript pass: the
+  // tables the page saves with it, written where may_save_over allows and
+  // added to `saves`.
+  virtual void before_save(PageSaves&) {}
   // The unknown-option line (after 13 blanks) for the answer `a`: the
   // page's text with "{}" (where it has one) replaced by the answer.
   virtual std::string unknown_line(std::string_view fixed, const std::string& a) const {
@@ -106,7 +126,8 @@ void drawing_pass(PlotStyle& s, PlotPage& page, const std::string& file = "");
 
 // The whole cycle of a page call: reset, set-up, drawing pass, then the plot
 // options menu until the user continues (c, y, empty) or answers n. Save
-// (s) asks for the PostScript file name and draws the page into it.
+// (s) asks for the PostScript file name, until may_save_over allows one,
+// and draws the page into it.
 MenuExit page_cycle(PlotStyle& s, PlotPage& page, const MenuBox& box);
 
 // Panel helpers of the drawing pass.

@@ -1,7 +1,9 @@
 #include "series/filehelp.h"
 
+#include <algorithm>
 #include <array>
 
+#include "include/tlimits.h"
 #include "platform/channels.h"
 #include "platform/console.h"
 #include "platform/fields.h"
@@ -140,6 +142,13 @@ std::string site_name(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   return std::string(name.substr(0, site_chars));
+}
+
+bool ends_list(std::string_view line, int names_before) {
+  constexpr std::size_t blank_columns = 5;
+  if (names_before >= maxnames) return true;
+  const std::string_view head = line.substr(0, std::min(line.size(), blank_columns));
+  return head.find_first_not_of(' ') == std::string_view::npos;
 }
 
 }  // namespace tobrik

@@ -33,4 +33,12 @@ std::string base_name(std::string_view fname);
 // so that the files of one folder keep their own site names.
 std::string site_name(std::string_view name);
 
+// The data-file list: one name a line, the first 60 characters of its line.
+// The list ends at the end of its file, at a line whose first five columns
+// are blank, or after maxnames names. The count at start-up, the command
+// files and the data-file loop take the same names: `ends_list` is true for
+// the line that ends the list when `names_before` names came before it.
+inline constexpr int list_name_width = 60;
+bool ends_list(std::string_view line, int names_before);
+
 }  // namespace tobrik

@@ -152,7 +152,7 @@ TEST(Sfreq, BothTablesWithArOffAndTooShort) {
     EXPECT_NEAR(std::stod(l.substr(9, 14)), ws[i], 1.1e-5) << i;
     EXPECT_EQ(l.substr(23), ff(-9.99, 16, 5) + ff(-9.99, 16, 5)) << i;
   }
-  const auto table = test::read_lines("PowerSpectra.txt");
+  const auto table = test::read_lines("oak_PowerSpectra.txt");
   ASSERT_EQ(table.size(), 69u);
   EXPECT_EQ(table[0], " Power Spectra Estimates for STD RES and TOB Chronologies");
   EXPECT_EQ(table[1], "Freq\tSTD\tRES\tTOB");

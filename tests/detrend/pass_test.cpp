@@ -311,7 +311,7 @@ TEST(Refit, NegativeCurveTerminateNoThenChange) {
   const PassRun r = run_pass("\n\nn\ny\nn\n\ny\n-5\n\n\n\nn\ny\nn\n\ny\n6\n\n");
   EXPECT_TRUE(r.stop_text.empty()) << r.stop_text;
   EXPECT_TRUE(in_order(r.screen, {" *** series: neg       growth curve goes negative! ***", " year:   19",
-                                  " hit <ret> to display the dirty dog!", " the program will terminate now if",
+                                  " hit <ret> to display the dirty dog!", " this data file will end now if",
                                   " you do not change the curve fit", " option to avoid a negative fit.",
                                   " is that what you really want? y/n", " enter new option (h for help)",
                                   " first detrending of individual tree-ring series continued"}));
@@ -339,7 +339,10 @@ TEST(Refit, NegativeCurveTerminateYesEndsTheDataFileAndDeletesItsListings) {
     const PassRun r = run_pass(std::string("\n\nn\ny\n") + answer);
     EXPECT_EQ(r.stop_text, "*** negative growth curve value ***");
     EXPECT_TRUE(r.file_only);
-    EXPECT_TRUE(in_order(r.screen, {" okay, hasta la vista, baby!"}));
+    EXPECT_TRUE(in_order(r.screen, {" okay, this data file ends here; the run goes on",
+                                    " with the next data file of the list, if any."}));
+    EXPECT_EQ(test::read_lines("out.txt").back(),
+              " *** this data file ends here: the growth curve of series neg went below zero and was kept");
     EXPECT_FALSE(std::filesystem::exists("site_tabs.txt"));
     EXPECT_FALSE(std::filesystem::exists("site_crns.txt"));
     EXPECT_TRUE(std::filesystem::exists("out.txt"));  // the report stays

@@ -8,6 +8,7 @@
 #include "detrend/pith.h"
 #include "platform/channels.h"
 #include "platform/fields.h"
+#include "platform/runfiles.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -182,8 +183,12 @@ TEST(Pith, ReformatExample) {
                           "3 1\n"
                           "1,21,1900\n";
   test::write_file(name, old);
+  set_run_files(nullptr);
   r.run(name + "\nm\ny\n" + "x\n0\n3\n" + "0\n4\n2\n" + "5\n2\n" + "\n");
   ASSERT_FALSE(r.stopped);
+  // The file and its copy are files of the run now: no page is saved over them.
+  EXPECT_TRUE(is_run_file(name));
+  EXPECT_TRUE(is_run_file("./" + name + "_save"));
   EXPECT_EQ(test::read_file(name + "_save"), old);
   EXPECT_EQ(test::read_file(name), "    6\n   20\n");
   EXPECT_TRUE(r.shown(" reformatted pith offset data:     2 values"));

@@ -144,7 +144,9 @@ TEST(RcsRefit, KeepingANegativeCurveEndsTheDataFile) {
     EXPECT_TRUE(r.stopped);
     EXPECT_TRUE(r.file_only);
     EXPECT_EQ(r.stop_text, "*** negative growth curve value ***");
-    EXPECT_NE(r.screen.find(" okay, hasta la vista, baby!"), std::string::npos);
+    EXPECT_NE(r.screen.find(" okay, this data file ends here; the run goes on"), std::string::npos);
+    EXPECT_EQ(test::read_lines("abc_out.txt").back(),
+              " *** this data file ends here: the regional growth curve went below zero and was kept");
     for (const char* f : {"abc_crns.txt", "abc_errs.txt", "abc_tabs.txt"})
       EXPECT_FALSE(std::filesystem::exists(f)) << f;
     EXPECT_TRUE(std::filesystem::exists("abc_out.txt"));

@@ -1,7 +1,8 @@
-// The fixed texts of the dialogue are checked against the wording of the
-// design documents when they are present beside the project (../shared):
-// every fixed text must stand there in double quotes, typos included, and
-// every "- Line N ..." label list must give the labels that gmh returns.
+// The fixed texts of the dialogue and of the refit dialogues are checked
+// against the wording of the design documents when they are present beside
+// the project (../shared): every fixed text must stand there in double
+// quotes, typos included, and every "- Line N ..." label list must give the
+// labels that gmh returns. Texts marked as our own wording are not checked.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "../support/testutil.h"
+#include "detrend/refit.h"
 #include "dialogue/cmdfile.h"
 #include "dialogue/help.h"
 #include "dialogue/labels.h"
@@ -69,7 +71,7 @@ TEST(Wording, FixedTextsStandInTheDocuments) {
   const auto q = quoted(docs);
   std::vector<std::string> ours;
   for (int i = 0; i < n_label_rules; ++i) ours.emplace_back(label_rules[i].text);
-  for (auto* f : {&help_fixed_texts, &query_fixed_texts, &menu_fixed_texts, &cmdfile_fixed_texts})
+  for (auto* f : {&help_fixed_texts, &query_fixed_texts, &menu_fixed_texts, &cmdfile_fixed_texts, &refit_fixed_texts})
     for (const auto& s : (*f)()) ours.push_back(s);
   EXPECT_GT(ours.size(), 300u);
   for (const auto& s : ours) EXPECT_TRUE(q.count(s)) << '"' << s << "\" is not in the documents";

@@ -33,6 +33,10 @@ TEST(BaseName, OutputsMayNotOverwriteInputs) {
   // The endogenous file follows the full name: data "a.txt" vs list
   // "a.txt_endo_outs.txt".
   EXPECT_EQ(clashing_output(fixlen("a.txt", 60), fixlen("a.txt_endo_outs.txt", 60), {}), "a.txt_endo_outs.txt");
+  // Another data file of the list.
+  const std::vector<std::string> listed = {fixlen("a.rwl", 60), fixlen("a.rwl_out.txt", 60)};
+  EXPECT_EQ(clashing_output(listed[0], fixlen("list.txt", 60), listed), "a.rwl_out.txt");
+  EXPECT_EQ(clashing_output(listed[0], fixlen("list.txt", 60), {listed[0], fixlen("b.rwl", 60)}), "");
 }
 
 // The option labels of the keys the table asks for, as worded in the

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "blocks.h"
 #include "driver/run.h"
@@ -12,6 +13,7 @@
 #include "driver/state.h"
 #include "platform/fields.h"
 #include "plots/plplib.h"
+#include "series/filehelp.h"
 #include "support/cmdfile_util.h"
 #include "support/testutil.h"
 
@@ -50,6 +52,12 @@ void options() {
   icommands(17, 1) = 1;
   icommands(20, 1) = 1;  // endogenous variant: columns 13..16 in the table
   commands.mask = "SSSTTCC ";
+}
+
+// Pages go to the recorder on the null screen.
+void record_pages(PlotRecorder& rec) {
+  set_plot_backend(&rec);
+  set_screen_device("null", false);
 }
 
 void write_commands(const std::string& log, const std::string& data) { test::write_command_file(log, data, options); }
@@ -261,8 +269,7 @@ TEST(Loop, AFailedDataFileKeepsTheFinishedOnesAndEndsInFailure) {
     SCOPED_TRACE(c.what);
     TempDir d;
     PlotRecorder rec;
-    set_plot_backend(&rec);
-    set_screen_device("null", false);
+    record_pages(rec);
     for (const std::string b : {"first", "third"}) {
       write_file(b + ".txt", three_series);
       write_commands(b + "_log.txt", b + ".txt");
@@ -370,6 +377,77 @@ TEST(Loop, BatchRepeatWritesTheSameDetailFile) {
     EXPECT_EQ(repeats[0][k].substr(68), fi(static_cast<long long>(k) - 7, 6)) << repeats[0][k];
     EXPECT_EQ(repeats[0][k].substr(56, 6), k == 10 || k == 14 ? "     0" : "     1") << repeats[0][k];
   }
+}
+
+// The list ends where its count ends: a line whose first five columns are
+// blank ends it for the count, the command files and the loop alike, and
+// everything before it is a name, a one-character last name without a line
+// end too. Interactive runs (the command files made from the list), pages
+// off, every later question answered with <ret>.
+TEST(Loop, TheListEndsWhereItsCountEnds) {
+  struct Case {
+    std::string what, list;
+    std::vector<std::string> names;  // the names taken up, in order
+  };
+  std::vector<Case> cases = {
+      {"4 blanks before a name: a name", "a.txt\n    b.txt\n", {"a.txt", "    b.txt"}},
+      {"a line of 9 blanks, then a name", "a.txt\n         \nb.txt\n", {"a.txt"}},
+      {"a one-character last name without a line end", "a.txt\nb", {"a.txt", "b"}},
+      {"a one-character last name with a line end", "a.txt\nb\n", {"a.txt", "b"}},
+  };
+  for (int n : {5, 6, 7, 8, 9, 10, 11, 15})
+    cases.push_back({std::to_string(n) + " blanks before a name", "a.txt\n" + std::string(n, ' ') + "b.txt\nc.txt\n",
+                     {"a.txt"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    PlotRecorder rec;
+    record_pages(rec);
+    write_file("list.txt", c.list);
+    // Every name the list could hold is a data file.
+    for (const char* f : {"a.txt", "    b.txt", "b.txt", "b", "c.txt"}) write_file(f, three_series);
+    for (int n = 5; n <= 15; ++n) write_file(std::string(n, ' ') + "b.txt", three_series);
+    const auto before = test::files_here();
+    const std::string same = c.names.size() > 1 ? "\n" : "";
+    const LoopEnd e = run_loop_to_end("\nlist.txt\nT\nn\n" + same + "\n\n" + std::string(200, '\n'));
+    set_plot_backend(nullptr);
+    EXPECT_TRUE(e.stop.normal) << e.stop.text;
+    EXPECT_NE(e.screen.find(" number of files to be processed: " + fi(static_cast<long long>(c.names.size()), 5)),
+              std::string::npos);
+    EXPECT_NE(e.screen.find(fi(static_cast<long long>(c.names.size()), 5) + "  batch command files created"),
+              std::string::npos);
+    EXPECT_EQ(e.screen.find(" *** data files not"), std::string::npos);
+    // Each name taken has its command file and report; nothing else was
+    // written for a name of the list.
+    std::set<std::string> want;
+    for (const auto& n : c.names)
+      for (const char* s : {"_log.txt", "_out.txt", "_detail.txt"}) {
+        EXPECT_TRUE(std::filesystem::exists(base_name(n) + s)) << n << s;
+        want.insert(base_name(n) + s);
+      }
+    for (const auto& [name, text] : test::files_here())
+      if (!before.count(name) && (name.ends_with("_log.txt") || name.ends_with("_out.txt")))
+        EXPECT_TRUE(want.count(name)) << "\"" << name << "\" written";
+  }
+}
+
+// After its 5000th name the list ends for the command files and for the
+// names a failed run lists as not started, as it does for the count.
+TEST(Loop, TheListEndsAfterItsLimitForCommandFilesAndTheLoop) {
+  TempDir d;
+  std::string list;
+  for (int k = 1; k <= maxnames + 1; ++k) list += "f" + std::to_string(k) + ".txt\n";
+  write_file("list.txt", list);
+  // Same commands for all, the menu left at once, continue: f1.txt is missing.
+  const LoopEnd e = run_loop_to_end("\nlist.txt\nT\nn\n\n\n\n" + std::string(10, '\n'));
+  EXPECT_FALSE(e.stop.normal);
+  EXPECT_NE(e.screen.find(" number of files to be processed:  5000"), std::string::npos);
+  EXPECT_NE(e.screen.find(" 5000  batch command files created"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists("f5000_log.txt"));
+  EXPECT_FALSE(std::filesystem::exists("f5001_log.txt"));
+  EXPECT_NE(e.screen.find(" *** data files not started:\n     f2.txt\n"), std::string::npos);
+  EXPECT_NE(e.screen.find("     f5000.txt\n\n"), std::string::npos);
+  EXPECT_EQ(e.screen.find("f5001.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ const std::string unfinished_head = " *** data files not processed to their end:
 
 // A data file or command file that fails ends the run: it is listed as not
 // processed to its end, and the names after it, up to the end of the list
-// (a line with blank columns 1-10), as not started; in batch mode and after
-// the menu alike.
+// (a line whose first five columns are blank), as not started; in batch
+// mode and after the menu alike.
 TEST(ProgramRun, RunEndingAtAMissingOrBadFileFailsAndNamesTheRest) {
   const char* const batch = "\nlist.txt\nT\ny\n\n";
   // Same commands for both names, the menu left at once, continue.
@@ -103,6 +103,43 @@ TEST(ProgramRun, RunEndingAtAMissingOrBadFileFailsAndNamesTheRest) {
   }
 }
 
+// Input that ends exactly at the closing "hit return to quit" ends the run
+// as RETURN would: the exit status tells how the run went (0 when every
+// data file was processed, 1 when one was not), not how the input ended.
+TEST(ProgramRun, InputEndingAtTheClosingWaitIsReturn) {
+  const char* const series = "S1      1901   100   101   102   103   104   105   106   107   108\n"
+                             "S1      1910   109   999\n"
+                             "S2      1903   200   201   202   203   204   205   206\n"
+                             "S2      1910   207   208   209   999\n";
+  struct Case {
+    const char* what;
+    const char* list;
+    const char* input;
+    int status;
+  } cases[] = {
+      {"every data file processed", "a.txt\nb.txt\n", "\nlist.txt\nT\ny\n", 0},
+      {"every data file processed, RETURN typed", "a.txt\nb.txt\n", "\nlist.txt\nT\ny\n\n", 0},
+      {"a data file missing", "a.txt\nmissing.txt\n", "\nlist.txt\nT\ny\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    for (const char* f : {"a.txt", "b.txt"}) write_file(f, series);
+    for (const char* f : {"a", "b", "missing"})
+      write_file(std::string(f) + "_log.txt", command_file(std::string(f) + ".txt", "4 0 0"));
+    write_file("list.txt", c.list);
+    const Result r = run_program(c.input);
+    EXPECT_EQ(r.status, c.status) << r.screen;
+    // The last line; a RETURN from a file is not echoed, the end of input
+    // ends the line.
+    std::string last = r.screen;
+    if (last.ends_with('\n')) last.pop_back();
+    EXPECT_TRUE(last.ends_with("\n hit return to quit")) << r.screen;
+    EXPECT_EQ(r.screen.find("end of input"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists("a_detail.txt"));
+  }
+}
+
 // Chronology records (a tag in columns 83-85) of a collection file whose
 // site field starts with `site`.
 int records_of(const std::string& file, const std::string& site) {
@@ -135,8 +172,18 @@ TEST(ProgramRun, KeptNegativeCurveEndsItsDataFileOnly) {
     const Result r = run_program("\nlist.txt\nT\ny\n" + std::string(100, '\n'));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.screen.find(" *** series: 642244    growth curve goes negative! ***"), std::string::npos);
-    EXPECT_NE(r.screen.find(" okay, hasta la vista, baby!"), std::string::npos);
+    // The words say what happens: this data file ends, the run goes on.
+    EXPECT_NE(r.screen.find(" this data file will end now if\n you do not change the curve fit\n"), std::string::npos);
+    EXPECT_NE(r.screen.find(" okay, this data file ends here; the run goes on\n"
+                            " with the next data file of the list, if any.\n"),
+              std::string::npos);
+    EXPECT_EQ(r.screen.find("terminate"), std::string::npos);
+    EXPECT_EQ(r.screen.find("hasta la vista"), std::string::npos);
     EXPECT_NE(r.screen.find(unfinished_head + "     co021.rwl\n\n"), std::string::npos) << r.screen;
+    // Its report ends with the reason.
+    const auto report = test::read_lines("co021.rwl_out.txt");
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), " *** this data file ends here: the growth curve of series 642244 went below zero and was kept");
     for (const char* f : collection_kinds) {
       EXPECT_EQ(records_of(f, "co021"), 0) << f;
       for (const char* site : {"wa082.", "nc004.", "nc004b"}) EXPECT_GT(records_of(f, site), 0) << f << " " << site;

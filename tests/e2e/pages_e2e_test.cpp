@@ -130,8 +130,11 @@ const Scenario scenarios[] = {
     {"cana209 gaps", "cana209.rwl", "2\n-9\ny\n3\n2\ny\n7\n1\n12\n-50\n19\n3\n20\n1\ny", "", ""},
     {"wa082 hypersine", "wa082.rwl", "3\n3\ny\n4\n-5\n5\ny\n12\n1\ny\ny\n19\n3\n20\n2\ny\n10\n100", "", ""},
     {"ca533 short common period, short rbar windows", "ca533.rwl", "14\n1950\n1960\n19\n2\n16\n10\n9\ny", "", ""},
-    {"nc004 spectra page saved", "nc004.rwl", "19\n3", "\n\n\n\n\n\n\n\n\n\ns\nr\nc\n", "PowerSpectra.ps"},
+    {"nc004 spectra page saved", "nc004.rwl", "19\n3", "\n\n\n\n\n\n\n\n\n\ns\nr\nc\n", "nc004.rwl_PowerSpectra.ps"},
     {"nm580 then nc004, same commands", "nm580.rwl nc004.rwl", ALL_SWITCHES "20\n3\ny\n20\n50\n1", "", ""},
+    // A LOWESS window of 3 leaves every index at 1: constant chronologies,
+    // flat spectra.
+    {"nc004 constant chronologies", "nc004.rwl", "4\n-4\n3\nn\n19\n2", "", ""},
 };
 
 // The scenario's data files (names separated by blanks).

@@ -44,6 +44,20 @@ TEST(Console, EndOfInputStopsWithAMessage) {
   }
 }
 
+// The run's closing wait takes the end of input as RETURN and ends the
+// line; a RETURN typed there is read as at any wait.
+TEST(Console, TheClosingWaitTakesTheEndOfInputAsReturn) {
+  {
+    ScriptedConsole sc("");
+    con().put_prompt(" hit return to quit");
+    con().wait_last_return();
+    EXPECT_EQ(sc.screen(), " hit return to quit\n");
+  }
+  ScriptedConsole sc("\nnext\n");
+  con().wait_last_return();
+  EXPECT_EQ(con().read_line(), "next");
+}
+
 TEST(Stop, FinishClosesChannelsAndGivesTheStatus) {
   test::TempDir dir;
   ScriptedConsole sc("");

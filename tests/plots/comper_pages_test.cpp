@@ -151,9 +151,10 @@ TEST(Bsplt, LimitsAndSavedTable) {
   const float bs[2] = {1.5f, 0.5f}, ev[2] = {1.6f, 0.4f}, se[2] = {0.1f, 0.05f};
   test::write_file("TransformedDataEVplt.txt", std::string(5000, 'x') + "\n");
   PlotRecorder rec;
-  // Save into a PostScript file, then 16 with a new y maximum and a redraw,
-  // then 99 back to the computed limits.
-  record(rec, "s\nplot.ps\n16\n9\n0\n99\nc\n", [&] { bsplt(2, bs, ev, 2, se); });
+  // Save into a PostScript file (the table there, which this page did not
+  // save, is replaced when the user says so), then 16 with a new y maximum
+  // and a redraw, then 99 back to the computed limits.
+  record(rec, "s\ny\nplot.ps\n16\n9\n0\n99\nc\n", [&] { bsplt(2, bs, ev, 2, se); });
   const auto env = rec.named("plenv");
   ASSERT_EQ(env.size(), 4u);
   EXPECT_NEAR(env[0]->num[3], 6.6, 1e-6);
@@ -165,6 +166,24 @@ TEST(Bsplt, LimitsAndSavedTable) {
   EXPECT_EQ(test::read_lines("TransformedDataEVplt.txt"),
             (std::vector<std::string>{" Eigenvalue Trace", "PC\tEV\tBroken-Stick Model", " 1.00000\t 1.60000\t 1.50000",
                                       " 2.00000\t 0.40000\t 0.50000"}));
+  // A table the user keeps is not written and the page is saved all the
+  // same; a second save of the page writes over its own page unasked.
+  test::write_file("DetrendedIndicesEVplt.txt", "kept\n");
+  test::write_file("plot3.ps", "old\n");
+  PlotRecorder rec3;
+  const auto lines =
+      record(rec3, "s\nn\nplot3.ps\ny\ns\nn\nplot3.ps\nc\n", [&] { bsplt(2, bs, ev, 3, se); });
+  EXPECT_EQ(test::read_file("DetrendedIndicesEVplt.txt"), "kept\n");
+  // Lines that follow a prompt stand on its line (the answer typed ends it).
+  const auto shown = [&](const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(text); });
+  };
+  EXPECT_EQ(shown(" DetrendedIndicesEVplt.txt already exists"), 2);
+  EXPECT_EQ(shown(" *** the eigenvalue table is not written: DetrendedIndicesEVplt.txt"), 2);
+  EXPECT_EQ(shown(" plot3.ps already exists"), 1);
+  const auto saved = rec3.named("plsfnam");
+  ASSERT_EQ(saved.size(), 2u);
+  for (const auto* c : saved) EXPECT_EQ(c->text[0], "plot3.ps");
   // Values too wide for 8 columns take the width they need.
   const float big[1] = {123.5f}, one[1] = {1.0f}, zero[1] = {0.0f};
   record(rec, "s\nplot2.ps\nc\n", [&] { bsplt(1, one, big, 4, zero); });

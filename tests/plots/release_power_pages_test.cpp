@@ -222,7 +222,7 @@ void spectra_page(SpectraRun& r, const std::vector<float>& t, int logf, const st
   set_plot_backend(&r.rec);
   set_screen_device("null", false);
   test::ScriptedConsole sc(answers);
-  plt6(5, 4, 5, t.data(), logf, "STD", "RES", "TOB");
+  plt6(5, 4, 5, t.data(), logf, "STD", "RES", "TOB", "site_PowerSpectra.ps", "site_PowerSpectra.txt");
   set_plot_backend(nullptr);
   r.screen = sc.screen();
 }
@@ -248,10 +248,10 @@ TEST(SpectraPage, AxesLegendsMenuAndSaves) {
   EXPECT_EQ(legends[0]->text, (std::vector<std::string>{"rv", "STD"}));
   EXPECT_EQ(legends[0]->num, (std::vector<double>{-22, 0.925, 0}));
   EXPECT_EQ(legends[2]->text[1], "TOB");
-  // Saves go to PowerSpectra.ps without a prompt or a note.
+  // Saves go to the file the caller names, without a prompt or a note.
   const auto names = r.rec.named("plsfnam");
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0]->text[0], "PowerSpectra.ps");
+  EXPECT_EQ(names[0]->text[0], "site_PowerSpectra.ps");
   EXPECT_EQ(r.screen.find("Enter graphics"), std::string::npos);
   EXPECT_EQ(r.screen.find("NOTE"), std::string::npos);
   const std::string box = "\n\n" + b15 + "|************* plot options menu ***************|\n" + b15 +
@@ -259,7 +259,7 @@ TEST(SpectraPage, AxesLegendsMenuAndSaves) {
                           "|       [s]ave   <[c]ontinue>   [r]eplot        |\n" + b15 +
                           "|_______________________________________________|\n\n" + b15 + " enter option number > ";
   EXPECT_EQ(r.screen, box + box + box + box);
-  const auto t = test::read_lines("PowerSpectra.txt");
+  const auto t = test::read_lines("site_PowerSpectra.txt");
   ASSERT_EQ(t.size(), 7u);
   EXPECT_EQ(t[2], "0.000000\t0.000000\t0.301030\t-0.522879");
   EXPECT_EQ(t[6], "0.500000\t-3.000000\t-1.000000\t-0.522879");
@@ -272,7 +272,7 @@ TEST(SpectraPage, AxesLegendsMenuAndSaves) {
   EXPECT_EQ(r2.rec.named("plline").size(), 2u);  // one curve, two passes
   EXPECT_EQ(r2.rec.named("plenv")[0]->num[5], 0.0);
   EXPECT_EQ(r2.rec.named("plenv")[0]->num[2], 0.001f);
-  const auto t2l = test::read_lines("PowerSpectra.txt");
+  const auto t2l = test::read_lines("site_PowerSpectra.txt");
   ASSERT_EQ(t2l.size(), 7u);
   EXPECT_EQ(t2l[2], "0.000000\t1.000000\t-9.990000\t-9.990000");
 }

@@ -216,7 +216,7 @@ namespace tobrik {
 namespace {
 
 TEST(SfreqRealData, Co021SpectraFile) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "co021.rwl");
   test::TempDir tmp;
   ASSERT_TRUE(test::read_tucson(dir + "/co021.rwl"));
   const int n = tsi1.itab(tsi1.nc + 1, ily) - tsi1.itab(tsi1.nc + 1, ify) + 1;

@@ -141,11 +141,15 @@ inline PlainWindow plain_window(int wfirst, int L) {
 // Reads a Tucson ring-width file into the store with the series reader and
 // aligns every series on the data set's first year, as a run does. The
 // reader's report goes to a scratch file of the current directory and its
-// console lines are dropped.
+// console lines are dropped. False, with a failure that names the file,
+// when it cannot be opened.
 inline bool read_tucson(const std::string& path) {
   static std::vector<float> work(maxlen);
   static std::vector<int> mask(maxlen);
-  if (!channels().open(logunits.ludata, path, OpenStatus::old)) return false;
+  if (!channels().open(logunits.ludata, path, OpenStatus::old)) {
+    ADD_FAILURE() << path << " cannot be opened";
+    return false;
+  }
   channels().open(logunits.luout, "trread_out.txt", OpenStatus::fresh);
   commands.skind = "mr";
   commands.batchmode = "n";

@@ -267,7 +267,7 @@ std::vector<RefRow> reference_rows() {
 }
 
 TEST(RbarRealData, MatchesIndependentReference) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "co021.rwl", "ca533.rwl", "nm580.rwl");
   const auto rows = reference_rows();
   ASSERT_EQ(rows.size(), 3u);
   for (const auto& ref : rows) {
@@ -301,7 +301,7 @@ TEST(RbarRealData, MatchesIndependentReference) {
 }
 
 TEST(RbarRealData, Co021ConsoleAndReport) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "co021.rwl");
   test::TempDir dir;
   ASSERT_TRUE(test::read_tucson(rwl + "/co021.rwl"));
   test::ScriptedConsole sc("");
@@ -331,7 +331,7 @@ TEST(RbarRealData, Co021ConsoleAndReport) {
 }
 
 TEST(RbarRealData, Nm580RowOfThousandsOfPairs) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "nm580.rwl");
   test::TempDir dir;
   ASSERT_TRUE(test::read_tucson(rwl + "/nm580.rwl"));
   test::ScriptedConsole sc("");
@@ -341,7 +341,7 @@ TEST(RbarRealData, Nm580RowOfThousandsOfPairs) {
 }
 
 TEST(RbarRealData, Co021WithAnEqualValuedSeries) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "co021.rwl");
   test::TempDir dir;
   ASSERT_TRUE(test::read_tucson(rwl + "/co021.rwl"));
   const int nc = ++tsi1.nc;

@@ -237,7 +237,7 @@ TEST(Nowacki, TooShortAndZeroMeans) {
 }
 
 TEST(NowackiRealData, Nc004Series110011) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "nc004.rwl");
   test::TempDir tmp;
   ASSERT_TRUE(test::read_tucson(dir + "/nc004.rwl"));
   int j = 0;

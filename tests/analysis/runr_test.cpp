@@ -250,7 +250,7 @@ TEST(Runr, AgreesWithPlainPairwiseWindows) {
 // ------------------------------------------------------------ real data
 
 TEST(RunrRealData, MatchesIndependentReference) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "co021.rwl", "ca533.rwl", "nm580.rwl");
   struct Case {
     const char* file;
     int windows;
@@ -282,7 +282,7 @@ TEST(RunrRealData, MatchesIndependentReference) {
 }
 
 TEST(RunrRealData, Co021ReportBlocks) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "co021.rwl");
   test::TempDir dir;
   ASSERT_TRUE(test::read_tucson(rwl + "/co021.rwl"));
   const RunOut out = run(table(), 50, 25);

@@ -156,7 +156,7 @@ TEST(StageBlock, MillionCorrelationsAreWrittenInFull) {
 }
 
 TEST(StageBlockRealData, Co021RawStage) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "co021.rwl");
   test::TempDir dir;
   new_data_file();
   ASSERT_TRUE(test::read_tucson(rwl + "/co021.rwl"));

@@ -154,7 +154,7 @@ TEST(DetrendingStage, PassWordAndFirstDifferencesSpan) {
 }
 
 TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "nc004.rwl");
   const std::string src = dir + "/nc004.rwl";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");
@@ -210,7 +210,7 @@ TEST(TransformationStage, RealFileWithPowersAndSavedSeries) {
 // without a detail file runs what an interactive run with the same options
 // runs, and the detail file records -1 for every series.
 TEST(ArOrders, BatchRunWithoutDetailFileTakesOption11) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "nc004.rwl");
   const std::string src = dir + "/nc004.rwl";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");

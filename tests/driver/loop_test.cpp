@@ -353,7 +353,7 @@ TEST(Loop, FilesOfOneFolderKeepTheirSiteNames) {
 // nc004 with use flag 0 on series 3 and 7: every batch repeat writes the
 // same detail file, and each series keeps its own common-period group.
 TEST(Loop, BatchRepeatWritesTheSameDetailFile) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "nc004.rwl");
   const std::string src = dir + "/nc004.rwl";
   TempDir d;
   std::filesystem::copy_file(src, "nc004.rwl");

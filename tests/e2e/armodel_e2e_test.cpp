@@ -146,7 +146,7 @@ void expect_pooled_model(const std::string& report, const std::string& stem) {
 }
 
 TEST(ArRun, PooledModelsOfTwoRealDataSets) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "nc004.rwl", "ca533.rwl");
   test::TempDir d;
   copy_rwl(dir, "nc004.rwl");
   copy_rwl(dir, "ca533.rwl");
@@ -212,7 +212,7 @@ std::vector<RecordSet> record_sets(const std::string& file, const std::string& t
 // against the same chronologies computed in R (crn.nc004.* of the reference
 // file).
 TEST(ChronologyRun, StatisticsRowsAndRecordsOfARealDataSet) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "nc004.rwl");
   test::TempDir d;
   copy_rwl(dir, "nc004.rwl");
   write_file("nc004.rwl_log.txt", command_file("nc004.rwl", {{4, "6      0     0"}, {12, "1   0   0    0"}}));
@@ -259,7 +259,7 @@ TEST(ChronologyRun, StatisticsRowsAndRecordsOfARealDataSet) {
 }
 
 TEST(ArRun, OutlierColumnsAndFiles) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl");
   struct Case {
     std::vector<std::pair<int, std::string>> edits;
     const char* heads;
@@ -298,7 +298,7 @@ TEST(ArRun, OutlierColumnsAndFiles) {
 }
 
 TEST(ArRun, BatchRepeatIsIdentical) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "nc004.rwl");
   test::TempDir d;
   copy_rwl(dir, "nc004.rwl");
   write_file("nc004.rwl_log.txt", command_file("nc004.rwl", {{11, "-1"}, {9, "2      3     0"}}));

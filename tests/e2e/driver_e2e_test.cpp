@@ -156,7 +156,7 @@ const char* const collection_kinds[] = {"crns_raw.txt",     "crns_std.txt",     
 // negative; keeping the curve ends co021 alone, in batch mode and in
 // interactive mode alike.
 TEST(ProgramRun, KeptNegativeCurveEndsItsDataFileOnly) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "wa082.rwl", "nc004.rwl", "co021.rwl");
   {
     SCOPED_TRACE("batch");
     TempDir d;
@@ -210,7 +210,7 @@ TEST(ProgramRun, KeptNegativeCurveEndsItsDataFileOnly) {
 }
 
 TEST(ProgramRun, CommonPeriodOfCa533InBatch) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "ca533.rwl");
   TempDir d;
   std::filesystem::copy_file(rwl + "/ca533.rwl", "ca533.rwl");
   write_file("list.txt", "ca533.rwl\n");

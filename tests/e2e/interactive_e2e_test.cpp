@@ -37,7 +37,7 @@ void no_nan_in(const std::string& name) {
 }
 
 TEST(WholeRun, InteractiveDefaultsOverTwoFilesThenAnIdenticalBatchRepeat) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "co021.rwl", "nc004.rwl");
   test::TempDir d;
   const std::vector<std::string> files = {"co021.rwl", "nc004.rwl"};
   std::string list;
@@ -74,7 +74,7 @@ TEST(WholeRun, InteractiveDefaultsOverTwoFilesThenAnIdenticalBatchRepeat) {
 }
 
 TEST(WholeRun, OneDataFileDeletesTheCollectionFiles) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "wa082.rwl");
   test::TempDir d;
   fs::copy_file(fs::path(dir) / "wa082.rwl", "wa082.rwl");
   write_file("files.txt", "wa082.rwl\n");

@@ -408,7 +408,7 @@ TEST(Crnplt1, CurveDescriptions) {
 // definitions, give back the curve it draws. (co021 series 641114 by code 2
 // was described as a rising curve while the drawn one decays.)
 TEST(Crnplt1, CurveDescriptionGivesTheDrawnCurve) {
-  TOBRIK_NEED_RWL(rwl);
+  TOBRIK_NEED_RWL(rwl, "co021.rwl");
   const auto store = test::read_tucson(rwl + "/co021.rwl");
   ASSERT_GT(store.size(), 20u);
 

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,13 +127,16 @@ std::string written(const char* mode) {
   return test::read_file("w.dat");
 }
 
+// Every published file, damaged 25 ways each; the seeds follow the list.
 TEST(Robustness, RealTucsonFilesDamaged) {
-  TOBRIK_NEED_RWL(dir);
+  const std::vector<std::string> files = {"ca533.rwl", "cana209.rwl", "cana326_error.rwl",
+                                          "co021.rwl", "nc004.rwl",   "nm580.rwl",
+                                          "viet001.rwl", "wa082.rwl", "wwr.rwl"};
+  TOBRIK_NEED_RWL(dir, files);
   TempDir tmp;
   std::uint32_t seed = 1000;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (e.path().extension() != ".rwl") continue;
-    mutate_and_read(test::read_file(e.path().string()), "mr", seed, 25, e.path().filename().string());
+  for (const auto& f : files) {
+    mutate_and_read(test::read_file(dir + "/" + f), "mr", seed, 25, f);
     seed += 100;
   }
 }

@@ -86,8 +86,36 @@ inline void write_file(const std::string& name, const std::string& content) {
   out << content;
 }
 
+// The folder of the shared real tree-ring files, whether it is there or not.
+inline std::filesystem::path rwl_folder() {
+  return std::filesystem::weakly_canonical(std::filesystem::path(TOBRIK_SOURCE_DIR) / ".." / "shared" / "data" /
+                                           "rwl");
+}
+
+// The shared real tree-ring files, or "" when the folder is absent.
+inline std::string rwl_dir() {
+  const std::filesystem::path p = rwl_folder();
+  return std::filesystem::exists(p) ? p.string() : std::string();
+}
+
+// A reader below that cannot open a file of the shared real folder fails
+// the test naming it. A test names every shared file it reads
+// (TOBRIK_NEED_RWL), so that it skips when one is absent; this is the
+// message for one that did not, in place of what empty contents lead to.
+// Other files may be absent on purpose: their reader gives "" or no lines.
+inline void absent_if_shared(const std::string& name) {
+  std::error_code ec;
+  const auto folder = std::filesystem::weakly_canonical(std::filesystem::path(name).parent_path(), ec);
+  if (!ec && !folder.empty() && folder == rwl_folder())
+    ADD_FAILURE() << name << " cannot be opened: a test names the shared files it reads in TOBRIK_NEED_RWL";
+}
+
 inline std::string read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    absent_if_shared(name);
+    return "";
+  }
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -96,6 +124,7 @@ inline std::string read_file(const std::string& name) {
 inline std::vector<std::string> read_lines(const std::string& name) {
   std::vector<std::string> v;
   std::ifstream in(name, std::ios::binary);
+  if (!in) absent_if_shared(name);
   std::string l;
   while (std::getline(in, l)) v.push_back(l);
   return v;
@@ -107,12 +136,6 @@ inline std::map<std::string, std::string> files_here() {
   for (const auto& e : std::filesystem::directory_iterator("."))
     if (e.is_regular_file()) m[e.path().filename().string()] = read_file(e.path().filename().string());
   return m;
-}
-
-// The shared real tree-ring files, or "" when the folder is absent.
-inline std::string rwl_dir() {
-  const std::filesystem::path p = std::filesystem::path(TOBRIK_SOURCE_DIR) / ".." / "shared" / "data" / "rwl";
-  return std::filesystem::exists(p) ? std::filesystem::canonical(p).string() : std::string();
 }
 
 // Whether the suite runs under CI (the environment variable CI set and not
@@ -142,9 +165,11 @@ inline std::string rwl_absent(const std::string& dir, const std::vector<std::str
 }
 
 // A test on the shared real files, in the folder named by `dirvar`, and on
-// the files named after it when given (TOBRIK_NEED_RWL(dir, "nc004.rwl")):
-// without the folder or one of the files the test cannot run
-// (TOBRIK_CANNOT_RUN), so no test reads past a file that is not there.
+// the files named after it, every file the test reads, by a name or a list
+// of names (TOBRIK_NEED_RWL(dir, "nc004.rwl", "ca533.rwl"),
+// TOBRIK_NEED_RWL(dir, names)): without the folder or one of the files the
+// test cannot run (TOBRIK_CANNOT_RUN) and says which is absent, so no test
+// reads past a file that is not there.
 #define TOBRIK_NEED_RWL(dirvar, ...)                                                       \
   const std::string dirvar = ::tobrik::test::rwl_dir();                                    \
   if (const std::string absent_ = ::tobrik::test::rwl_absent(dirvar, {__VA_ARGS__});        \

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/parallel.h"
 #include "tlimits.h"
 
 namespace tobrik {
@@ -27,13 +28,6 @@ constexpr double offset_limit = 1e4;
 constexpr int stall_steps = 10;
 constexpr double stall_tolerance = 1e-7;
 
-// Scratch of one fit, one copy per thread: the centred data, ln(u) - ln(u0)
-// and 1/u of the cached pith offset (u = x + d), the exponent less its first
-// value, the exponentials, the residuals and the Jacobian columns.
-struct Scratch {
-  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
-};
-thread_local Scratch sc;
 
 // Grid of the start shapes: rates c times the span of x, exponents b (model
 // 3), pith offsets d over the span (model 1 has d = 0, b = 0; model 2 b = 1).
@@ -70,6 +64,27 @@ constexpr int grid_nd = static_cast<int>(std::size(grid_offset));
 // (where sharp early peaks lie), then the means of runs of points.
 constexpr int grid_points = 128;
 constexpr int grid_head = 32;
+
+}  // namespace
+
+// Scratch of the fits of one thread (a fit uses it from its construction
+// to its last call; one fit at a time), made at the thread's first fit:
+// the centred data, ln(u) - ln(u0) and 1/u of the cached pith offset
+// (u = x + d), the exponent less its first value, the exponentials, the
+// residuals, the Jacobian columns and the single-precision exponentials;
+// the grid's points, weights, factors and cells.
+struct SeparableScratch {
+  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
+  float gf[maxlen];
+  double xb[grid_points + 1], yb[grid_points + 1], wt[grid_points + 1], yw[grid_points + 1], lw[grid_points + 1];
+  double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
+  double pa[grid_points + 1], pb[grid_points + 1], pc[grid_points + 1], pg[grid_points + 1];
+  double q[grid_nd][grid_nb][grid_nc];
+  signed char beyond[grid_nd][grid_nb][grid_nc];
+  double wall_c[grid_nd][grid_nb][2];
+};
+
+namespace {
 
 // v to seven significant decimal digits.
 double seven_digits(float v) {
@@ -110,7 +125,7 @@ bool solve_spd(double m[3][3], const double* r, double* v, int k) {
 }  // namespace
 
 SeparableFit::SeparableFit(int model, int n, const float* x, const float* y)
-    : model_(model), n_(std::min(n, maxlen)), x_(x), y_(y), cached_d_(-1.0) {
+    : sc(thread_scratch<SeparableScratch>()), model_(model), n_(std::min(n, maxlen)), x_(x), y_(y), cached_d_(-1.0) {
   double s = 0.0;
   for (int i = 0; i < n_; ++i) s += y_[i];
   ymean_ = n_ > 0 ? s / n_ : 0.0;
@@ -393,7 +408,7 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
   // single-precision one: b, c, d rounded, the exponentials, a and k in
   // single precision as the curve is evaluated.
   const float bf = static_cast<float>(s.b), cf = static_cast<float>(s.c), df = static_cast<float>(s.d);
-  thread_local float gf[maxlen];
+  float* gf = sc.gf;
   double sg = 0.0;
   for (int i = 0; i < n_; ++i) {
     const float u = x_[i] + df;
@@ -436,7 +451,9 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
   // s points (weight s). Between-run sums of squares of the means differ
   // from the full sums by the within-run spread of the data, the same for
   // every cell (and by the curvature of the curve within a run, small).
-  thread_local double xb[grid_points + 1], yb[grid_points + 1], wt[grid_points + 1];
+  double* xb = sc.xb;
+  double* yb = sc.yb;
+  double* wt = sc.wt;
   int m = 0;
   const int head = std::min(n_, grid_head);
   for (int i = 0; i < head; ++i, ++m) {
@@ -464,7 +481,7 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
     swy += wt[j] * yb[j];
   }
   const double my = swy / sw;
-  thread_local double yw[grid_points + 1];
+  double* yw = sc.yw;
   double syy = 0.0;
   for (int j = 0; j < m; ++j) {
     const double r = yb[j] - my;
@@ -480,9 +497,13 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
   // data and weights folded into those per exponent and offset); a cell
   // whose product stays below exp(-300) everywhere is left out, so that
   // the squares do not underflow.
-  thread_local double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
-  thread_local double pa[grid_points + 1], pb[grid_points + 1], pc[grid_points + 1], pg[grid_points + 1];
-  thread_local double q[grid_nd][grid_nb][grid_nc];
+  auto& ec = sc.ec;
+  auto& ec2 = sc.ec2;
+  double* pa = sc.pa;
+  double* pb = sc.pb;
+  double* pc = sc.pc;
+  double* pg = sc.pg;
+  auto& q = sc.q;
   for (int ic = 0; ic < grid_nc; ++ic) {
     const double c = grid_rate[ic] / span;
     const double top = std::max(0.0, c * (hi - x0));
@@ -491,9 +512,9 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
       ec2[ic][j] = ec[ic][j] * ec[ic][j];
     }
   }
-  thread_local double lw[grid_points + 1];
-  thread_local signed char beyond[grid_nd][grid_nb][grid_nc];
-  thread_local double wall_c[grid_nd][grid_nb][2];
+  double* lw = sc.lw;
+  auto& beyond = sc.beyond;
+  auto& wall_c = sc.wall_c;
   const double log_span = std::log(span);
   // The sum of squares on the grid's points of the curve of b and d whose
   // largest exponent over the series is at the limit on `side` (its rate

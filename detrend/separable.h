@@ -22,6 +22,8 @@
 
 namespace tobrik {
 
+struct SeparableScratch;
+
 struct Shape {
   double b = 0.0, c = 0.0, d = 0.0;
 };
@@ -86,6 +88,7 @@ class SeparableFit {
   // (1 or -1; 0, w zero, when it lies inside).
   int limit_gradient(const Shape& s, double* w) const;
 
+  SeparableScratch& sc;
   int model_, n_;
   const float* x_;
   const float* y_;

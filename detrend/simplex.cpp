@@ -12,6 +12,7 @@
 #include "detrend/separable.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/parallel.h"
 #include "platform/stop.h"
 
 namespace tobrik {
@@ -299,7 +300,12 @@ Held best_shape(Shape* shapes, int ns, int model, int n, const float* x, const f
   double values[1 + grid_searches];
   int order[1 + grid_searches];
   {
-    thread_local float sx[explore_points + 1], sy[explore_points + 1];
+    struct Points {
+      float x[explore_points + 1], y[explore_points + 1];
+    };
+    Points& pts = thread_scratch<Points>();
+    float* sx = pts.x;
+    float* sy = pts.y;
     const int stride = (n + explore_points - 1) / explore_points;
     int m = 0;
     for (int t = 0; t < n; t += stride, ++m) {

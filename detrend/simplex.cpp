@@ -343,7 +343,7 @@ Held best_shape(Shape* shapes, int ns, int model, bool growth, int n, const floa
   }
   // A growth curve is never worse than the descent from its linearized
   // start: that descent goes to the end as well.
-  if (growth && !start_done && ns > 0 && values[0] < HUGE_VAL) {
+  if (model == 2 && !start_done && ns > 0 && values[0] < HUGE_VAL) {
     final_values[nf] = fit.descend(shapes[0], descent_steps);
     finals[nf++] = shapes[0];
   }
@@ -368,10 +368,43 @@ Held best_shape(Shape* shapes, int ns, int model, bool growth, int n, const floa
       Held other;
       for (int f = 0; f < nf; ++f)
         if (f != ib) other = better(other, held_form(fit, finals[f], final_values[f]));
+      const Shape unheld = best;
       for (double cap = best.d / retreat_factor; model != 1 && cap >= 1.0; cap /= retreat_factor) {
         const Held h = held_form(fit, best, fit.descend(best, descent_steps, cap));
         other = better(other, h);
         if (h.holds) break;
+      }
+      // Towards the log-linear limit (b and c tiny, a and k huge): the
+      // exponent of the best scaled up until its curve holds, then back
+      // towards the best, to the least scale that holds.
+      if (model == 3 && (unheld.b != 0.0 || unheld.c != 0.0)) {
+        auto scaled = [&](double f) {
+          Shape s{unheld.b * f, unheld.c * f, unheld.d};
+          const double v = fit.sse(s);
+          return held_form(fit, s, v);
+        };
+        double lo = 1.0, hi = 0.0;
+        Held first;
+        for (double f = retreat_factor; f <= 1e12; f *= retreat_factor * retreat_factor) {
+          const Held h = scaled(f);
+          if (h.holds) {
+            hi = f;
+            first = h;
+            break;
+          }
+          lo = f;
+        }
+        for (int it = 0; hi > 0.0 && it < 12; ++it) {
+          const double mid = std::sqrt(lo * hi);
+          const Held h = scaled(mid);
+          if (h.holds) {
+            hi = mid;
+            first = h;
+          } else {
+            lo = mid;
+          }
+        }
+        if (hi > 0.0) other = better(other, first);
       }
       if (&better(pick, other) == &other) pick = other;
     }

@@ -86,7 +86,7 @@ class SeparableFit {
   // Levenberg-Marquardt search of the shape from s (Gauss-Newton steps on
   // the projected Jacobian), the pith offset held within 0..dcap (and at
   // most ten thousand times the span of x), sliding along the exponent
-  // limit, at most max_steps evaluations. Returns the sum of squares at the
+  // limit and the least spread, at most max_steps evaluations. Returns the sum of squares at the
   // shape left in s.
   double descend(Shape& s, int max_steps, double dcap = HUGE_VAL);
 
@@ -94,7 +94,8 @@ class SeparableFit {
   // of rates, exponents and pith offsets (offsets on a logarithmic scale
   // from 0 to a thousand times the span of x), best first; at most `most`.
   // Cells beyond the exponent limit stand for the curve of their exponent
-  // and offset on the limit. Returns their number.
+  // and offset on the limit; in a fit of growth curves, cells whose spread
+  // is below the least admitted are left out. Returns their number.
   int grid_starts(Shape* starts, int most);
 
  private:

@@ -440,12 +440,14 @@ bool SeparableFit::to_spread(Shape& s) {
   const double span = x_[n_ - 1] - x_[0] + 1.0;
   double slope, f = log_spread(s, s.c, slope) - target;
   if (f >= 0.0) return true;
-  if (!(slope != 0.0) || !std::isfinite(f)) return false;
+  // A shape far below the limit (a quarter of the least spread) is no step
+  // along it: left out.
+  if (!(slope != 0.0) || !(f > -std::log(4.0))) return false;
   const double dir = slope > 0.0 ? 1.0 : -1.0;
   double lo = s.c, flo = f, cap = 1.0 / span;
   double hi = 0.0, fhi = 0.0;
   bool bracket = false;
-  for (int it = 0; it < 40 && !bracket; ++it, cap *= 2.0) {
+  for (int it = 0; it < 12 && !bracket; ++it, cap *= 2.0) {
     double step = -f / slope;
     if (!(step * dir > 0.0)) return false;  // past the widest rate, still too narrow
     step = dir * std::min(std::fabs(step), cap);
@@ -463,8 +465,9 @@ bool SeparableFit::to_spread(Shape& s) {
     }
   }
   if (!bracket) return false;
-  // Illinois steps between lo (below) and hi (at or above the target).
-  for (int it = 0; it < 60 && fhi > 1e-6; ++it) {
+  // Illinois steps between lo (below) and hi (at or above the target), to
+  // a spread at most 0.1 % above the least.
+  for (int it = 0; it < 30 && fhi > 1e-3; ++it) {
     const double c = hi - fhi * (hi - lo) / (fhi - flo);
     const double fc = log_spread(s, c, slope) - target;
     if (fc >= 0.0) {

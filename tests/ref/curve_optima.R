@@ -291,22 +291,24 @@ c_on <- function(t, b, d, side) {
   tryCatch(uniroot(f, c(lo - 1, lo + 1), extendInt = "upX", tol = 1e-15)$root, error = function(e) NA)
 }
 
-polish_bound <- function(y, free_b, p0, side) {
+# Polish on a limit: c from (b, d) and the side by `rate` (the exponent
+# bound, c_on, by default); search b and d.
+polish_bound <- function(y, free_b, p0, side, rate = c_on) {
   t <- seq_along(y)
   unpack <- function(q) if (free_b) list(b = q[1], d = q[2]^2) else list(b = 1, d = q[1]^2)
   h <- function(q) {
     p <- unpack(q)
     if (p$d > dmax || abs(p$b) > bmax) return(1e300)
-    c <- c_on(t, p$b, p$d, side)
+    c <- rate(t, p$b, p$d, side)
     if (is.na(c)) return(1e300)
     E <- p$b * log(t + p$d) + c * (t + p$d)
-    if (narrow(E)) return(1e300)
+    if (abs(max(E)) > lgmax * (1 + 1e-9) || narrow(E)) return(1e300)
     prof(E, y)
   }
   q <- if (free_b) c(p0[["b"]], sqrt(p0[["d"]])) else sqrt(p0[["d"]])
   r <- minimise(q, h, if (free_b) c(0.05, 0.3) else 0.3)
   p <- unpack(r$q)
-  list(v = r$v, b = p$b, c = c_on(t, p$b, p$d, side), d = p$d)
+  list(v = r$v, b = p$b, c = rate(t, p$b, p$d, side), d = p$d)
 }
 
 # The rates at which the spread of (b, d) is the least a growth curve has:
@@ -327,24 +329,6 @@ c_spread <- function(t, b, d, side) {
            error = function(e) NA)
 }
 
-# Polish on the least spread: c from (b, d) and the side; search b and d.
-polish_spread <- function(y, free_b, p0, side) {
-  t <- seq_along(y)
-  unpack <- function(q) if (free_b) list(b = q[1], d = q[2]^2) else list(b = 1, d = q[1]^2)
-  h <- function(q) {
-    p <- unpack(q)
-    if (p$d > dmax || abs(p$b) > bmax) return(1e300)
-    c <- c_spread(t, p$b, p$d, side)
-    if (is.na(c)) return(1e300)
-    E <- p$b * log(t + p$d) + c * (t + p$d)
-    if (abs(max(E)) > lgmax) return(1e300)
-    prof(E, y)
-  }
-  q <- if (free_b) c(p0[["b"]], sqrt(p0[["d"]])) else sqrt(p0[["d"]])
-  r <- minimise(q, h, if (free_b) c(0.05, 0.3) else 0.3)
-  p <- unpack(r$q)
-  list(v = r$v, b = p$b, c = c_spread(t, p$b, p$d, side), d = p$d)
-}
 
 profile_d <- function(y, bound) {
   t <- seq_along(y); n <- length(y); tm <- mean(t)
@@ -443,7 +427,7 @@ fit_bcd <- function(y, free_b, G, bound, nstarts) {
     }
     for (b in if (free_b) c(1, 3, 10, 30) else 1) for (d in c(0, 3)) from[[length(from) + 1]] <- c(b = b, d = d)
     for (f in from) for (side in c(-1, 1)) {
-      rs <- polish_spread(y, free_b, f, side)
+      rs <- polish_bound(y, free_b, f, side, c_spread)
       if (is.finite(rs$v) && rs$v < best$v && !is.na(rs$c)) best <- rs
     }
   }

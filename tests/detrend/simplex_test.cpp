@@ -104,7 +104,9 @@ TEST(SimplexCurves, FixturesWhereOneSearchStopsShort) {
 
 // The least-squares optima of every series of the published files, by R
 // from its own dense grid and many starts (tests/ref/curve_optima.R), over
-// the curves single precision can represent (exponent within 80 in size).
+// the curves single precision can represent (exponent within 80 in size);
+// for codes 7 and 8 over the growth curves among them where the optimum
+// over all is a spike (33 rows).
 // Record: n, sum y, sse, a, b, c, d, k, largest exponent, hold (how far the
 // optimum's single-precision form strays from it, in squares, over sse),
 // sse without the exponent limit, edge.
@@ -243,10 +245,12 @@ TEST_P(PublishedSeries, ReachTheLeastSquaresOptimum) {
   // search runs into its step limit. Below the optimum only by rounding
   // where the curve holds; where the best curve that holds is away from
   // the optimum, its single-precision rounding can fall either side.
-  // The optima of codes 7 and 8 are over every curve single precision
-  // represents; where the optimum is no growth curve (a spike: its spread
-  // below the least) or its single-precision form is not the curve of its
-  // parameters, the program's curve, the best admissible one, lies above it.
+  // The optima of codes 7 and 8 are over every growth curve single
+  // precision represents (where the least-squares curve over every such
+  // curve is a spike, the reference holds the optimum over the growth
+  // curves). Where the optimum's single-precision form is not the curve
+  // of its parameters to the written digits (a small difference of large
+  // terms), the program's curve, the best admissible one, lies above it.
   const std::string file = GetParam();
   TOBRIK_NEED_RWL(rwl, file + ".rwl");
   const auto series = test::read_tucson(rwl + "/" + file + ".rwl");

@@ -13,6 +13,9 @@
 #
 #   Rscript tests/ref/curve_optima.R ../shared/data/rwl 8 > tests/ref/curve_optima.csv
 #
+# A fourth argument, a comma-separated list of keys, writes those rows alone
+# (the rows of the spikes, 33 of them, took 21 minutes of processor time).
+#
 # (R 4.2.2; the second argument is the number of processes, an optional third
 # a comma-separated list of files to do alone; about three hours of processor
 # time, 25 minutes on 8 processes.)
@@ -47,8 +50,8 @@
 #   the representable ones is a spike, flat at k but in a few rings, whose
 #   departure from k, a g with g = exp(E), spreads over fewer than
 #   min(10, n/2) rings, counted as (sum g)^2 / sum g^2, the row is the
-#   optimum over the curves that spread over at least that many; such rows
-#   are made with a fourth argument naming their keys, see growth_keys)
+#   optimum over the curves that spread over at least that many, searched
+#   anew with the narrower shapes left out and along that least spread)
 #   edge        1 where the optimum is not attained inside the family: for
 #               code 3 it has c >= 0 or c -> 0 from below (the curve tends to
 #               the straight line; the program falls back to the line where
@@ -60,10 +63,9 @@ dir <- if (length(args) >= 1) args[1] else "../shared/data/rwl"
 cores <- if (length(args) >= 2) as.integer(args[2]) else 1L
 files <- c("ca533", "nc004", "co021", "nm580", "cana209", "viet001", "wa082", "cana326_error", "wwr")
 if (length(args) >= 3 && nzchar(args[3])) files <- strsplit(args[3], ",")[[1]]
-# A fourth argument: a comma-separated list of keys (<file>_<position>_<code>)
-# whose optimum is searched over the growth curves alone; only those rows are
-# written.
-growth_keys <- if (length(args) >= 4) strsplit(args[4], ",")[[1]] else character(0)
+# A fourth argument: the keys (<file>_<position>_<code>) of the rows to write.
+only_keys <- if (length(args) >= 4) strsplit(args[4], ",")[[1]] else character(0)
+# Set while the search admits growth curves alone.
 growth <- FALSE
 f32 <- function(x) readBin(writeBin(as.double(x), raw(), size = 4), "double", size = 4, n = length(x))
 
@@ -481,9 +483,10 @@ one <- function(job) {
   y <- job$y
   out <- character(0)
   codes <- c(3, 7, 8)
-  if (length(growth_keys)) codes <- codes[paste0(job$key, "_", codes) %in% growth_keys]
+  if (length(only_keys)) codes <- codes[paste0(job$key, "_", codes) %in% only_keys]
+  t <- seq_along(y)
   for (code in codes) {
-    growth <<- length(growth_keys) > 0
+    growth <<- FALSE
     if (code == 3) {
       r <- fit3(y, TRUE)
       w <- fit3(y, FALSE)
@@ -491,8 +494,13 @@ one <- function(job) {
     } else {
       G <- grid_bcd(y, code == 7)
       r <- fit_bcd(y, code == 7, G, TRUE, 24)
-      growth <<- FALSE
-      w <- fit_bcd(y, code == 7, grid_bcd(y, code == 7), FALSE, 4)
+      w <- fit_bcd(y, code == 7, G, FALSE, 4)
+      # A spike is no growth curve: the optimum over those that are.
+      if (spread_of(r[["b"]] * log(t + r[["d"]]) + r[["c"]] * (t + r[["d"]])) < need_of(length(y))) {
+        growth <<- TRUE
+        r <- fit_bcd(y, code == 7, grid_bcd(y, code == 7), TRUE, 24)
+        growth <<- FALSE
+      }
       if (w[["sse"]] > r[["sse"]]) w <- r
       edge <- as.integer(r[["d"]] > 0.99 * dmax || abs(r[["b"]]) > 0.99 * bmax)
     }
@@ -507,7 +515,7 @@ for (f in files) {
   s <- read_rwl(file.path(dir, paste0(f, ".rwl")))
   for (i in seq_along(s)) {
     key <- paste0(f, "_", i)
-    if (length(growth_keys) && !any(startsWith(growth_keys, paste0(key, "_")))) next
+    if (length(only_keys) && !any(startsWith(only_keys, paste0(key, "_")))) next
     jobs[[length(jobs) + 1]] <- list(key = key, y = s[[i]]$y)
   }
 }

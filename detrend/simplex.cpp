@@ -37,6 +37,9 @@ constexpr int grid_searches = 12;
 constexpr int explore_points = 1500;
 constexpr int explore_steps = 12;
 constexpr int final_descents = 3;
+// The Hugershoff fit takes the best two to the end: the fits of the curves
+// of codes 3 and 8 that it also makes (gamoeba) stand for a third.
+constexpr int final_descents_hugershoff = 2;
 constexpr double final_margin = 1.05;
 constexpr double same_value = 1e-6;
 constexpr int descent_steps = 150;
@@ -331,7 +334,8 @@ Held best_shape(Shape* shapes, int ns, int model, bool growth, int n, const floa
   double final_values[final_descents + 1];
   int nf = 0;
   bool start_done = false;
-  for (int r = 0; r < ns && nf < final_descents && values[order[r]] <= values[order[0]] * final_margin; ++r) {
+  const int most_finals = model == 3 ? final_descents_hugershoff : final_descents;
+  for (int r = 0; r < ns && nf < most_finals && values[order[r]] <= values[order[0]] * final_margin; ++r) {
     // Starts whose short descents reached the same point (the same sum of
     // squares) count once.
     bool seen = false;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/parallel.h"
 #include "tlimits.h"
 
 namespace tobrik {
@@ -27,13 +28,6 @@ constexpr double offset_limit = 1e4;
 constexpr int stall_steps = 10;
 constexpr double stall_tolerance = 1e-7;
 
-// Scratch of one fit, one copy per thread: the centred data, ln(u) - ln(u0)
-// and 1/u of the cached pith offset (u = x + d), the exponent less its first
-// value, the exponentials, the residuals and the Jacobian columns.
-struct Scratch {
-  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
-};
-thread_local Scratch sc;
 
 // Grid of the start shapes: rates c times the span of x, exponents b (model
 // 3), pith offsets d over the span (model 1 has d = 0, b = 0; model 2 b = 1).
@@ -70,6 +64,27 @@ constexpr int grid_nd = static_cast<int>(std::size(grid_offset));
 // (where sharp early peaks lie), then the means of runs of points.
 constexpr int grid_points = 128;
 constexpr int grid_head = 32;
+
+}  // namespace
+
+// Scratch of the fits of one thread (a fit uses it from its construction
+// to its last call; one fit at a time), made at the thread's first fit:
+// the centred data, ln(u) - ln(u0) and 1/u of the cached pith offset
+// (u = x + d), the exponent less its first value, the exponentials, the
+// residuals, the Jacobian columns and the single-precision exponentials;
+// the grid's points, weights, factors and cells.
+struct SeparableScratch {
+  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
+  float gf[maxlen];
+  double xb[grid_points + 1], yb[grid_points + 1], wt[grid_points + 1], yw[grid_points + 1], lw[grid_points + 1];
+  double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
+  double pa[grid_points + 1], pb[grid_points + 1], pc[grid_points + 1], pg[grid_points + 1];
+  double q[grid_nd][grid_nb][grid_nc];
+  signed char beyond[grid_nd][grid_nb][grid_nc];
+  double wall_c[grid_nd][grid_nb][2];
+};
+
+namespace {
 
 // v to seven significant decimal digits.
 double seven_digits(float v) {
@@ -109,8 +124,16 @@ bool solve_spd(double m[3][3], const double* r, double* v, int k) {
 
 }  // namespace
 
-SeparableFit::SeparableFit(int model, int n, const float* x, const float* y)
-    : model_(model), n_(std::min(n, maxlen)), x_(x), y_(y), cached_d_(-1.0) {
+SeparableFit::SeparableFit(int model, int n, const float* x, const float* y, bool growth, double rings)
+    : sc(thread_scratch<SeparableScratch>()),
+      model_(model),
+      n_(std::min(n, maxlen)),
+      x_(x),
+      y_(y),
+      cached_d_(-1.0),
+      growth_(growth),
+      rings_(rings) {
+  if (growth_) need_ = std::min(growth_spread, 0.5 * n_ * rings_);
   double s = 0.0;
   for (int i = 0; i < n_; ++i) s += y_[i];
   ymean_ = n_ > 0 ? s / n_ : 0.0;
@@ -196,11 +219,29 @@ bool SeparableFit::exponentials(Shape& s) {
 
 double SeparableFit::sse(Shape& s, double* a, double* k) {
   ++evaluations_;
+  on_spread_ = false;
   if (!exponentials(s)) return HUGE_VAL;
+  double sum = 0.0, sum2 = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    sum += sc.g[i];
+    sum2 += sc.g[i] * sc.g[i];
+  }
+  spread_ = sum * sum / sum2 * rings_;
+  if (spread_ < need_) {
+    // Too narrow for a growth curve: onto the least spread admitted (within
+    // the exponent limit).
+    if (!to_spread(s) || !exponentials(s)) return HUGE_VAL;
+    sum = sum2 = 0.0;
+    for (int i = 0; i < n_; ++i) {
+      sum += sc.g[i];
+      sum2 += sc.g[i] * sc.g[i];
+    }
+    spread_ = sum * sum / sum2 * rings_;
+    if (!(spread_ >= need_ * (1.0 - 1e-9))) return HUGE_VAL;
+    on_spread_ = true;
+  }
   // The slope A on g and the level: least squares of the centred data on
   // the centred exponentials (a flat g has nothing to fit: A = 0).
-  double sum = 0.0;
-  for (int i = 0; i < n_; ++i) sum += sc.g[i];
   gm_ = sum / n_;
   double sgg = 0.0, sgy = 0.0;
   for (int i = 0; i < n_; ++i) {
@@ -367,8 +408,108 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
   return f;
 }
 
+double SeparableFit::log_spread(const Shape& s, double c, double& slope) {
+  const double x0 = x_[0];
+  if (model_ != 1) cache_logs(s.d);
+  double top = -HUGE_VAL;
+  for (int i = 0; i < n_; ++i) {
+    const double e = (model_ == 1 ? 0.0 : s.b * sc.lg[i]) + c * (x_[i] - x0);
+    sc.e[i] = e;
+    top = std::max(top, e);
+  }
+  // ln((sum g)^2 / sum g^2) and its slope 2 (mean of x - x0 weighted by g
+  // less that weighted by g^2).
+  double s1 = 0.0, s2 = 0.0, m1 = 0.0, m2 = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double g = std::exp(sc.e[i] - top), u = x_[i] - x0;
+    s1 += g;
+    s2 += g * g;
+    m1 += g * u;
+    m2 += g * g * u;
+  }
+  slope = 2.0 * (m1 / s1 - m2 / s2);
+  return 2.0 * std::log(s1) - std::log(s2) + std::log(rings_);
+}
+
+bool SeparableFit::to_spread(Shape& s) {
+  // The spread rises with the rate while g mostly falls and falls while g
+  // mostly rises: Newton steps (at most a growing step, so that a step from
+  // deep in a spike does not jump past the admitted rates) up to a rate
+  // beyond the target, then a safeguarded secant inside the bracket.
+  const double target = std::log(need_) + 1e-9;
+  const double span = x_[n_ - 1] - x_[0] + 1.0;
+  double slope, f = log_spread(s, s.c, slope) - target;
+  if (f >= 0.0) return true;
+  // A shape far below the limit (a quarter of the least spread) is no step
+  // along it: left out.
+  if (!(slope != 0.0) || !(f > -std::log(4.0))) return false;
+  const double dir = slope > 0.0 ? 1.0 : -1.0;
+  double lo = s.c, flo = f, cap = 1.0 / span;
+  double hi = 0.0, fhi = 0.0;
+  bool bracket = false;
+  for (int it = 0; it < 12 && !bracket; ++it, cap *= 2.0) {
+    double step = -f / slope;
+    if (!(step * dir > 0.0)) return false;  // past the widest rate, still too narrow
+    step = dir * std::min(std::fabs(step), cap);
+    const double c = lo + step;
+    const double fc = log_spread(s, c, slope) - target;
+    if (!std::isfinite(fc)) return false;
+    if (fc >= 0.0) {
+      hi = c;
+      fhi = fc;
+      bracket = true;
+    } else {
+      if (!(slope * dir > 0.0)) return false;
+      lo = c;
+      flo = f = fc;
+    }
+  }
+  if (!bracket) return false;
+  // Illinois steps between lo (below) and hi (at or above the target), to
+  // a spread at most 0.1 % above the least.
+  for (int it = 0; it < 30 && fhi > 1e-3; ++it) {
+    const double c = hi - fhi * (hi - lo) / (fhi - flo);
+    const double fc = log_spread(s, c, slope) - target;
+    if (fc >= 0.0) {
+      hi = c;
+      fhi = fc;
+      flo *= 0.5;
+    } else {
+      lo = c;
+      flo = fc;
+      fhi *= 0.5;
+    }
+  }
+  s.c = hi;
+  return true;
+}
+
 int SeparableFit::limit_gradient(const Shape& s, double* w) const {
   w[0] = w[1] = w[2] = 0.0;
+  if (on_spread_) {
+    // ln of the spread: 2 (ln sum g - ln sum g^2 / 2); along parameter p,
+    // 2 (mean of de/dp weighted by g less that weighted by g^2), with the
+    // derivatives of the exponent of normal_equations.
+    const double x0 = x_[0], iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
+    const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : sc.inv[0];
+    double s1 = 0.0, s2 = 0.0, m1[3] = {}, m2[3] = {};
+    for (int i = 0; i < n_; ++i) {
+      const double g = sc.g[i], dx = x_[i] - x0;
+      double col[3];
+      int j = 0;
+      if (model_ == 3) col[j++] = sc.lg[i] - dx * iD;
+      col[j++] = dx;
+      if (model_ != 1) col[j++] = ds * (sc.inv[i] - inv0 + dx * iD2);
+      s1 += g;
+      s2 += g * g;
+      for (int q = 0; q < j; ++q) {
+        m1[q] += g * col[q];
+        m2[q] += g * g * col[q];
+      }
+    }
+    for (int q = 0; q < dims(); ++q) w[q] = 2.0 * (m1[q] / s1 - m2[q] / s2);
+    return -1;
+  }
   if (!(std::fabs(emax_) >= exponent_limit * (1.0 - 1e-6))) return 0;
   // The largest exponent E = b ln u + c u at its point u; with D = xm + d
   // and c = r - b/D: dE/dr = u, dE/db = ln u - u/D, dE/ds = (1 + d) (b/u +
@@ -386,14 +527,14 @@ int SeparableFit::limit_gradient(const Shape& s, double* w) const {
   return emax_ > 0.0 ? 1 : -1;
 }
 
-double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
-  deviation = HUGE_VAL;
+double SeparableFit::single(Shape& s, float& a, float& k, double& deviation, double& rough) {
+  deviation = rough = HUGE_VAL;
   if (sse(s) == HUGE_VAL) return HUGE_VAL;
   // The double-precision curve of s, ymean + A (g - gm), against the
   // single-precision one: b, c, d rounded, the exponentials, a and k in
   // single precision as the curve is evaluated.
   const float bf = static_cast<float>(s.b), cf = static_cast<float>(s.c), df = static_cast<float>(s.d);
-  thread_local float gf[maxlen];
+  float* gf = sc.gf;
   double sg = 0.0;
   for (int i = 0; i < n_; ++i) {
     const float u = x_[i] + df;
@@ -415,9 +556,14 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
   // (the digits single precision carries) give the curve as well.
   const double a7 = seven_digits(a), b7 = seven_digits(bf), c7 = seven_digits(cf), d7 = seven_digits(df),
                k7 = seven_digits(k);
-  double held = 0.0, dev = 0.0, dev7 = 0.0;
+  double held = 0.0, dev = 0.0, dev7 = 0.0, step = 0.0;
   for (int i = 0; i < n_; ++i) {
     const double cv = static_cast<double>(a * gf[i] + k);
+    // The curve of the single-precision parameters in double precision.
+    const double ud = static_cast<double>(x_[i]) + df;
+    step = std::max(step, std::fabs(cv - (static_cast<double>(a) *
+                                               std::exp(static_cast<double>(cf) * ud + static_cast<double>(bf) * std::log(ud)) +
+                                           k)));
     held += (cv - y_[i]) * (cv - y_[i]);
     const double exact = ymean_ + A_ * (sc.g[i] - gm_);
     dev += (cv - exact) * (cv - exact);
@@ -427,6 +573,7 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation) {
   }
   if (!std::isfinite(held) || !std::isfinite(dev) || !std::isfinite(dev7)) return HUGE_VAL;
   deviation = std::max(dev, dev7);
+  rough = step;
   return held;
 }
 
@@ -436,7 +583,9 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
   // s points (weight s). Between-run sums of squares of the means differ
   // from the full sums by the within-run spread of the data, the same for
   // every cell (and by the curvature of the curve within a run, small).
-  thread_local double xb[grid_points + 1], yb[grid_points + 1], wt[grid_points + 1];
+  double* xb = sc.xb;
+  double* yb = sc.yb;
+  double* wt = sc.wt;
   int m = 0;
   const int head = std::min(n_, grid_head);
   for (int i = 0; i < head; ++i, ++m) {
@@ -464,7 +613,7 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
     swy += wt[j] * yb[j];
   }
   const double my = swy / sw;
-  thread_local double yw[grid_points + 1];
+  double* yw = sc.yw;
   double syy = 0.0;
   for (int j = 0; j < m; ++j) {
     const double r = yb[j] - my;
@@ -480,9 +629,13 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
   // data and weights folded into those per exponent and offset); a cell
   // whose product stays below exp(-300) everywhere is left out, so that
   // the squares do not underflow.
-  thread_local double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
-  thread_local double pa[grid_points + 1], pb[grid_points + 1], pc[grid_points + 1], pg[grid_points + 1];
-  thread_local double q[grid_nd][grid_nb][grid_nc];
+  auto& ec = sc.ec;
+  auto& ec2 = sc.ec2;
+  double* pa = sc.pa;
+  double* pb = sc.pb;
+  double* pc = sc.pc;
+  double* pg = sc.pg;
+  auto& q = sc.q;
   for (int ic = 0; ic < grid_nc; ++ic) {
     const double c = grid_rate[ic] / span;
     const double top = std::max(0.0, c * (hi - x0));
@@ -491,9 +644,9 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
       ec2[ic][j] = ec[ic][j] * ec[ic][j];
     }
   }
-  thread_local double lw[grid_points + 1];
-  thread_local signed char beyond[grid_nd][grid_nb][grid_nc];
-  thread_local double wall_c[grid_nd][grid_nb][2];
+  double* lw = sc.lw;
+  auto& beyond = sc.beyond;
+  auto& wall_c = sc.wall_c;
   const double log_span = std::log(span);
   // The sum of squares on the grid's points of the curve of b and d whose
   // largest exponent over the series is at the limit on `side` (its rate
@@ -532,7 +685,7 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
       sgy += yw[j] * g;
     }
     const double vg = sgg - sg * sg / sw;
-    return vg > 1e-10 * sgg ? syy - sgy * sgy / vg : HUGE_VAL;
+    return vg > 1e-10 * sgg && sg * sg >= need_ * sgg ? syy - sgy * sgy / vg : HUGE_VAL;
   };
   for (int id = 0; id < nd; ++id) {
     const double d = model_ == 1 ? 0.0 : grid_offset[id] * span;
@@ -591,7 +744,9 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
           const double sgg = (s20 + s21) + (s22 + s23);
           const double sgy = (s30 + s31) + (s32 + s33);
           const double vg = sgg - sg * sg / sw;
-          if (vg > 1e-10 * sgg) value = syy - sgy * sgy / vg;
+          // A cell too narrow for a growth curve (its spread over the
+          // weighted points below the least admitted) is left out.
+          if (vg > 1e-10 * sgg && sg * sg >= need_ * sgg) value = syy - sgy * sgy / vg;
         }
         q[id][ib][ic] = value;
         beyond[id][ib][ic] = repeat ? 0 : emax > exponent_limit ? 1 : emax < -exponent_limit ? -1 : 0;

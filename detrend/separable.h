@@ -16,11 +16,28 @@
 // range in which the program holds and evaluates them. A search step beyond
 // that limit lands on it: the rate c is moved until the largest exponent is
 // at the limit, so that searches slide along it.
+//
+// A growth curve is smooth: it never follows single rings. A fit of growth
+// curves (codes 7 and 8, and the curves of codes 3 and 8 that the Hugershoff
+// fit compares with its own) admits only shapes whose departure from the
+// curve's level k, a g(x) with g = (x+d)^b exp(c (x+d)), is spread over at
+// least growth_spread rings of the series (half the series where it is
+// shorter than twice that): the effective number of rings (sum g)^2 / sum
+// g^2, which is 1 for a curve that is flat at k in every ring but one, n
+// for a flat g, 2 T for an exponential of e-folding time T rings and about
+// 3.5 s for a bell of standard deviation s rings. A step to a shape whose
+// spread is too small lands on the least spread admitted (c moved), so that
+// searches slide along that limit as well.
 #pragma once
 
 #include <cmath>
 
 namespace tobrik {
+
+struct SeparableScratch;
+
+// The least spread of a growth curve's departure from its level, in rings.
+constexpr double growth_spread = 10.0;
 
 struct Shape {
   double b = 0.0, c = 0.0, d = 0.0;
@@ -31,7 +48,9 @@ struct Shape {
 class SeparableFit {
  public:
   // The n points (x, y); x > 0 and increasing (the positions 1..n).
-  SeparableFit(int model, int n, const float* x, const float* y);
+  // growth: admit only growth curves (see above); each point stands for
+  // `rings` rings of the series (a fit on every rings-th value).
+  SeparableFit(int model, int n, const float* x, const float* y, bool growth = false, double rings = 1.0);
 
   int model() const { return model_; }
   // Number of shape parameters that vary (1, 2 or 3).
@@ -46,6 +65,10 @@ class SeparableFit {
   double sse(Shape& s, double* a = nullptr, double* k = nullptr);
   // Objective evaluations so far.
   int evaluations() const { return evaluations_; }
+  // The spread of the departure from the level of the last shape evaluated
+  // (sse), in rings; and the least admitted (0 where any is).
+  double spread() const { return spread_; }
+  double spread_needed() const { return need_; }
 
   // The curve of shape s as the program holds it: b, c, d rounded to
   // single precision, the exponentials in single precision as the curve
@@ -55,12 +78,15 @@ class SeparableFit {
   // curve of s in `deviation` (or of the difference of the curve of its
   // parameters to seven significant digits, as the curve page shows them,
   // where larger).
-  double single(Shape& s, float& a, float& k, double& deviation);
+  // `rough` is the largest difference in a value between that curve and
+  // the curve of its single-precision parameters in double precision (the
+  // steps of a curve that is the small difference of large terms).
+  double single(Shape& s, float& a, float& k, double& deviation, double& rough);
 
   // Levenberg-Marquardt search of the shape from s (Gauss-Newton steps on
   // the projected Jacobian), the pith offset held within 0..dcap (and at
   // most ten thousand times the span of x), sliding along the exponent
-  // limit, at most max_steps evaluations. Returns the sum of squares at the
+  // limit and the least spread, at most max_steps evaluations. Returns the sum of squares at the
   // shape left in s.
   double descend(Shape& s, int max_steps, double dcap = HUGE_VAL);
 
@@ -68,7 +94,8 @@ class SeparableFit {
   // of rates, exponents and pith offsets (offsets on a logarithmic scale
   // from 0 to a thousand times the span of x), best first; at most `most`.
   // Cells beyond the exponent limit stand for the curve of their exponent
-  // and offset on the limit. Returns their number.
+  // and offset on the limit; in a fit of growth curves, cells whose spread
+  // is below the least admitted are left out. Returns their number.
   int grid_starts(Shape* starts, int most);
 
  private:
@@ -81,11 +108,19 @@ class SeparableFit {
   // The Gauss-Newton normal equations of the vector at shape s, from the
   // last evaluation (which must be of s).
   void normal_equations(const Shape& s, double jtj[3][3], double* jtr) const;
-  // Where the last evaluation (of s) lies on the exponent limit: the
-  // gradient of the largest exponent along the vector into w, and the side
-  // (1 or -1; 0, w zero, when it lies inside).
+  // Where the last evaluation (of s) lies on a limit: on the least spread,
+  // the gradient of the log of the spread along the vector into w and -1;
+  // on the exponent limit, the gradient of the largest exponent and its
+  // side (1 or -1); inside both, 0 with w zero.
   int limit_gradient(const Shape& s, double* w) const;
+  // ln of the spread (in rings) of shape s at rate c, with its slope in c;
+  // leaves the exponent less its first value in the scratch.
+  double log_spread(const Shape& s, double c, double& slope);
+  // Moves the rate of s to where the spread is the least admitted; false
+  // where no rate near s reaches it.
+  bool to_spread(Shape& s);
 
+  SeparableScratch& sc;
   int model_, n_;
   const float* x_;
   const float* y_;
@@ -93,6 +128,9 @@ class SeparableFit {
   double A_ = 0.0, gm_ = 0.0, sgg_ = 0.0;
   double cached_d_;
   double emax_ = 0.0, uat_ = 0.0;
+  bool growth_;
+  double rings_, need_ = 0.0, spread_ = 0.0;
+  bool on_spread_ = false;
   int evaluations_ = 0;
 };
 

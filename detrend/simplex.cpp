@@ -12,7 +12,9 @@
 #include "detrend/separable.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/parallel.h"
 #include "platform/stop.h"
+#include "tlimits.h"
 
 namespace tobrik {
 
@@ -35,6 +37,9 @@ constexpr int grid_searches = 12;
 constexpr int explore_points = 1500;
 constexpr int explore_steps = 12;
 constexpr int final_descents = 3;
+// The Hugershoff fit takes the best two to the end: the fits of the curves
+// of codes 3 and 8 that it also makes (gamoeba) stand for a third.
+constexpr int final_descents_hugershoff = 2;
 constexpr double final_margin = 1.05;
 constexpr double same_value = 1e-6;
 constexpr int descent_steps = 150;
@@ -46,6 +51,10 @@ constexpr double shape_step = 0.05;
 // offset, each retreat_factor below the last, are tried.
 constexpr double hold_tolerance = 1e-4;
 constexpr double retreat_factor = 2.0;
+// The written curve is the curve of its parameters: single precision may
+// move a value of it from that curve in double precision by at most this
+// (half the last digit of widths written in thousandths of a millimetre).
+constexpr double curve_digits = 5e-4;
 
 struct Params {
   double a, b, c, d, k;
@@ -224,25 +233,26 @@ namespace {
 // A shape with its curve as the program holds it (SeparableFit::single).
 struct Held {
   Shape shape;
-  double value = HUGE_VAL, held = HUGE_VAL, deviation = HUGE_VAL;
+  double value = HUGE_VAL, held = HUGE_VAL, deviation = HUGE_VAL, rough = HUGE_VAL;
   float a = 0.0f, k = 0.0f;
   bool holds = false;
+  bool at_limit = false;  // found by a simplex search that ended on its step limit
 };
 
 Held held_form(SeparableFit& fit, const Shape& s, double value) {
   Held h;
   h.shape = s;
   h.value = value;
-  h.held = fit.single(h.shape, h.a, h.k, h.deviation);
-  h.holds = h.held < HUGE_VAL && h.deviation <= hold_tolerance * value;
+  h.held = fit.single(h.shape, h.a, h.k, h.deviation, h.rough);
+  h.holds = h.held < HUGE_VAL && h.deviation <= hold_tolerance * value && h.rough <= curve_digits;
   return h;
 }
 
 // A curve that holds before one that does not; of two that hold the better
-// fit; of two that do not the one nearer to holding.
+// fit as written; of two that do not the one nearer to holding.
 const Held& better(const Held& p, const Held& q) {
   if (p.holds != q.holds) return p.holds ? p : q;
-  if (p.holds) return q.value < p.value ? q : p;
+  if (p.holds) return q.held < p.held ? q : p;
   return q.deviation < p.deviation ? q : p;
 }
 
@@ -294,19 +304,23 @@ bool polish(SeparableFit& fit, Shape& best, double& value, double span) {
 // the best of those polished by the simplex. Returns the vertex as the
 // program holds it (see Held) and whether the search that found it ended
 // on its step limit; `steps` counts the objective steps of every search.
-Held best_shape(Shape* shapes, int ns, int model, int n, const float* x, const float* y, int& steps,
-                bool& at_limit) {
+Held best_shape(Shape* shapes, int ns, int model, bool growth, int n, const float* x, const float* y, int& steps) {
   double values[1 + grid_searches];
   int order[1 + grid_searches];
   {
-    thread_local float sx[explore_points + 1], sy[explore_points + 1];
+    struct Points {
+      float x[explore_points + 1], y[explore_points + 1];
+    };
+    Points& pts = thread_scratch<Points>();
+    float* sx = pts.x;
+    float* sy = pts.y;
     const int stride = (n + explore_points - 1) / explore_points;
     int m = 0;
     for (int t = 0; t < n; t += stride, ++m) {
       sx[m] = x[t];
       sy[m] = y[t];
     }
-    SeparableFit probe(model, m, sx, sy);
+    SeparableFit probe(model, m, sx, sy, growth, stride);
     for (int s = 0; s < ns; ++s) {
       values[s] = probe.descend(shapes[s], explore_steps);
       int at = s;
@@ -315,29 +329,38 @@ Held best_shape(Shape* shapes, int ns, int model, int n, const float* x, const f
     }
     steps += probe.evaluations();
   }
-  SeparableFit fit(model, n, x, y);
-  Shape finals[final_descents];
-  double final_values[final_descents];
+  SeparableFit fit(model, n, x, y, growth);
+  Shape finals[final_descents + 1];
+  double final_values[final_descents + 1];
   int nf = 0;
-  for (int r = 0; r < ns && nf < final_descents && values[order[r]] <= values[order[0]] * final_margin; ++r) {
+  bool start_done = false;
+  const int most_finals = model == 3 ? final_descents_hugershoff : final_descents;
+  for (int r = 0; r < ns && nf < most_finals && values[order[r]] <= values[order[0]] * final_margin; ++r) {
     // Starts whose short descents reached the same point (the same sum of
     // squares) count once.
     bool seen = false;
     for (int q = 0; q < r && !seen; ++q) seen = std::fabs(values[order[q]] - values[order[r]]) <= same_value * values[order[r]];
     if (seen) continue;
+    start_done = start_done || order[r] == 0;
     final_values[nf] = fit.descend(shapes[order[r]], descent_steps);
     finals[nf++] = shapes[order[r]];
+  }
+  // A growth curve is never worse than the descent from its linearized
+  // start: that descent goes to the end as well.
+  if (model == 2 && !start_done && ns > 0 && values[0] < HUGE_VAL) {
+    final_values[nf] = fit.descend(shapes[0], descent_steps);
+    finals[nf++] = shapes[0];
   }
   int ib = 0;
   for (int f = 1; f < nf; ++f)
     if (final_values[f] < final_values[ib]) ib = f;
-  at_limit = false;
   Held pick;
   if (nf > 0 && final_values[ib] < HUGE_VAL) {
     Shape best = finals[ib];
     double value = final_values[ib];
-    at_limit = polish(fit, best, value, x[n - 1] - x[0] + 1.0);
+    const bool at_limit = polish(fit, best, value, x[n - 1] - x[0] + 1.0);
     pick = held_form(fit, best, value);
+    pick.at_limit = at_limit;
     // The curve holds when its single-precision form differs from the
     // double-precision one by a small part of the sum of squares. One that
     // is the small difference of two large terms (near a limit shape
@@ -349,19 +372,78 @@ Held best_shape(Shape* shapes, int ns, int model, int n, const float* x, const f
       Held other;
       for (int f = 0; f < nf; ++f)
         if (f != ib) other = better(other, held_form(fit, finals[f], final_values[f]));
+      const Shape unheld = best;
       for (double cap = best.d / retreat_factor; model != 1 && cap >= 1.0; cap /= retreat_factor) {
         const Held h = held_form(fit, best, fit.descend(best, descent_steps, cap));
         other = better(other, h);
         if (h.holds) break;
       }
-      if (&better(pick, other) == &other) {
-        pick = other;
-        at_limit = false;
+      // Towards the log-linear limit (b and c tiny, a and k huge): the
+      // exponent of the best scaled up until its curve holds, then back
+      // towards the best, to the least scale that holds.
+      if (model == 3 && (unheld.b != 0.0 || unheld.c != 0.0)) {
+        auto scaled = [&](double f) {
+          Shape s{unheld.b * f, unheld.c * f, unheld.d};
+          const double v = fit.sse(s);
+          return held_form(fit, s, v);
+        };
+        double lo = 1.0, hi = 0.0;
+        Held first;
+        for (double f = retreat_factor; f <= 1e12; f *= retreat_factor * retreat_factor) {
+          const Held h = scaled(f);
+          if (h.holds) {
+            hi = f;
+            first = h;
+            break;
+          }
+          lo = f;
+        }
+        for (int it = 0; hi > 0.0 && it < 12; ++it) {
+          const double mid = std::sqrt(lo * hi);
+          const Held h = scaled(mid);
+          if (h.holds) {
+            hi = mid;
+            first = h;
+          } else {
+            lo = mid;
+          }
+        }
+        if (hi > 0.0) other = better(other, first);
       }
+      if (&better(pick, other) == &other) pick = other;
     }
   }
   steps += fit.evaluations();
   return pick;
+}
+
+// The best curve of one model: descents from the start shape and from the
+// best local minima of the grid over the shape, as best_shape.
+Held fit_model(int model, const Shape& start, bool growth, int n, const float* x, const float* y, int& steps) {
+  Shape shapes[1 + grid_searches];
+  shapes[0] = start;
+  int ns = 1;
+  {
+    SeparableFit fit(model, n, x, y, growth);
+    ns += fit.grid_starts(shapes + 1, grid_searches);
+  }
+  return best_shape(shapes, ns, model, growth, n, x, y, steps);
+}
+
+// The start shape of the general exponential, as the fit of code 8 takes
+// it from gexp (rate = the negated slope of ln y - ln t on t); the flat
+// curve where no value is positive.
+Shape exponential_start(int n, const float* y) {
+  Shape s{1.0, 0.0, 0.0};
+  if (n < 1 || n > maxlen || std::none_of(y, y + n, [](float v) { return v > 0.0f; })) return s;
+  struct Work {
+    float curve[maxlen], x[maxlen], w[maxlen];
+  };
+  Work& wk = thread_scratch<Work>();
+  float coef[2];
+  gexp(y, n, n, wk.curve, wk.x, wk.w, coef, 0.0f);
+  s.c = coef[1];
+  return s;
 }
 
 }  // namespace
@@ -372,24 +454,25 @@ void gamoeba(Simplex p, float* yv, float* pr, int /*mp*/, int np, int /*ndim*/, 
   yv[0] = gamoff(pr, np, nemax, n, x, y, model);
   // The curve is linear in a and k: the searches run over its shape, a and
   // k solved exactly at every step. They start from the start vertex's
-  // shape and from the best local minima of a grid over the shape.
-  Shape shapes[1 + grid_searches];
+  // shape and from the best local minima of a grid over the shape. The
+  // curves of models 2 and 3 are growth curves (separable.h).
   const Params q0 = unpack(p[0], model);
-  shapes[0] = {q0.b, q0.c, std::max(q0.d, 0.0)};
-  int ns = 1;
-  {
-    SeparableFit fit(model, n, x, y);
-    ns += fit.grid_starts(shapes + 1, grid_searches);
-  }
+  const bool growth = model != 1;
   iter = 0;
-  bool at_limit = false;
-  const Held best = best_shape(shapes, ns, model, n, x, y, iter, at_limit);
+  Held best = fit_model(model, {q0.b, q0.c, std::max(q0.d, 0.0)}, growth, n, x, y, iter);
+  if (model == 3) {
+    // The Hugershoff family holds the curves of codes 3 (b = 0, d = 0) and
+    // 8 (b = 1): its curve is never worse than their growth curves, fitted
+    // from their own start values.
+    best = better(best, fit_model(1, {0.0, 0.0, 0.0}, true, n, x, y, iter));
+    best = better(best, fit_model(2, exponential_start(n, y), true, n, x, y, iter));
+  }
   if (best.held < HUGE_VAL)
     pack(p[0], model, best.a, static_cast<float>(best.shape.b), static_cast<float>(best.shape.c),
          static_cast<float>(best.shape.d), best.k);
   yv[0] = gamoff(p[0], np, nemax, n, x, y, model);
   // Told when the search that found the returned vertex ended on its limit.
-  if (at_limit) pause_text("itmax exceeded in amoeba");
+  if (best.at_limit) pause_text("itmax exceeded in amoeba");
   par[0] = yv[0];
   const Params q = unpack(p[0], model);
   const float a = static_cast<float>(q.a), b = static_cast<float>(q.b), c = static_cast<float>(q.c),

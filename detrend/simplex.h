@@ -30,10 +30,14 @@ using Simplex = float[simplex_rows][simplex_cols];
 // of them to the end, then the simplex (the search of amoeba, on the shape)
 // polishes the best, anew around its best vertex until a search gains less
 // than the tolerance 1e-5. A shape is admissible when single precision can
-// hold its curve: an exponent within 80 in size, and a single-precision form
-// that stays near the double-precision curve; where the best shape's does
-// not (a curve that is the small difference of two large terms), the best
-// shape that holds is taken. "itmax exceeded in amoeba" is told (once) when
+// hold its curve: an exponent within 80 in size, a single-precision form
+// that stays near the double-precision curve, and written values within
+// half a thousandth of the curve of its single-precision parameters; where
+// the best shape's does not (a curve that is the small difference of two
+// large terms), the best shape that holds is taken. Models 2 and 3 fit
+// growth curves only (no curve that follows single rings, separable.h);
+// model 3 also fits the growth curves of models 1 and 2, which its family
+// holds, from their own start values (c = 0; gexp's), and keeps the best. "itmax exceeded in amoeba" is told (once) when
 // the simplex search that found the kept vertex ended on its step limit. On
 // exit row 1 holds the best vertex (a, b, c, d, k in single precision, a and
 // k the least-squares values for the single-precision curve), iter the

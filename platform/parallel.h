@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace tobrik {
 
@@ -26,5 +27,17 @@ int worker_count(int requested = 0);
 // all workers have stopped. A loop started by a body of a loop that runs on
 // several workers runs on the body's thread alone (no nested threads).
 void parallel_for(int n, int workers, const std::function<void(int, int)>& body);
+
+// The calling thread's own T, made (default-initialised, so not cleared) at
+// its first use on that thread and freed when the thread ends. Large scratch
+// of a routine that a run may never call costs a thread nothing this way,
+// where a thread_local array would be cleared for every thread of every
+// loop.
+template <class T>
+T& thread_scratch() {
+  thread_local std::unique_ptr<T> mine;
+  if (!mine) mine.reset(new T);
+  return *mine;
+}
 
 }  // namespace tobrik

@@ -13,6 +13,9 @@
 #
 #   Rscript tests/ref/curve_optima.R ../shared/data/rwl 8 > tests/ref/curve_optima.csv
 #
+# A fourth argument, a comma-separated list of keys, writes those rows alone
+# (the rows of the spikes, 33 of them, took 21 minutes of processor time).
+#
 # (R 4.2.2; the second argument is the number of processes, an optional third
 # a comma-separated list of files to do alone; about three hours of processor
 # time, 25 minutes on 8 processes.)
@@ -43,6 +46,12 @@
 #   sse_free    the optimum without the exponent bound (below sse where the
 #               least-squares curve lies beyond single precision, such as a
 #               Hugershoff curve tending to a Gaussian bell as b grows)
+#   (codes 7 and 8 are growth curves: where the least-squares curve over
+#   the representable ones is a spike, flat at k but in a few rings, whose
+#   departure from k, a g with g = exp(E), spreads over fewer than
+#   min(10, n/2) rings, counted as (sum g)^2 / sum g^2, the row is the
+#   optimum over the curves that spread over at least that many, searched
+#   anew with the narrower shapes left out and along that least spread)
 #   edge        1 where the optimum is not attained inside the family: for
 #               code 3 it has c >= 0 or c -> 0 from below (the curve tends to
 #               the straight line; the program falls back to the line where
@@ -53,7 +62,11 @@ args <- commandArgs(trailingOnly = TRUE)
 dir <- if (length(args) >= 1) args[1] else "../shared/data/rwl"
 cores <- if (length(args) >= 2) as.integer(args[2]) else 1L
 files <- c("ca533", "nc004", "co021", "nm580", "cana209", "viet001", "wa082", "cana326_error", "wwr")
-if (length(args) >= 3) files <- strsplit(args[3], ",")[[1]]
+if (length(args) >= 3 && nzchar(args[3])) files <- strsplit(args[3], ",")[[1]]
+# A fourth argument: the keys (<file>_<position>_<code>) of the rows to write.
+only_keys <- if (length(args) >= 4) strsplit(args[4], ",")[[1]] else character(0)
+# Set while the search admits growth curves alone.
+growth <- FALSE
 f32 <- function(x) readBin(writeBin(as.double(x), raw(), size = 4), "double", size = 4, n = length(x))
 
 # Tucson decade records: id in columns 1-8, year 9-12, up to ten 6-column
@@ -96,6 +109,13 @@ read_rwl <- function(path) {
 dmax <- 1e6
 bmax <- 200
 lgmax <- 80
+spread_min <- 10
+# The spread of the departure from the level of an exponent vector, in
+# rings, and the least a growth curve of n rings has.
+spread_of <- function(E) { g <- exp(E - max(E)); sum(g)^2 / sum(g * g) }
+need_of <- function(n) min(spread_min, n / 2)
+# A shape a growth fit may not take.
+narrow <- function(E) growth && spread_of(E) < need_of(length(E)) * (1 - 1e-9)
 
 # Profiled sum of squares of an exponent vector E (a and k by least squares);
 # exp(E) is divided by its largest value, so that the linear step stays well
@@ -126,6 +146,8 @@ prof_cols <- function(E, y) {
   v <- sum(yc * yc) - sgy^2 / sgg
   v[!(sgg > 1e-300)] <- sum(yc * yc)
   v[!is.finite(v)] <- 1e300
+  sp <- colSums(G)^2 / colSums(G * G)
+  if (growth) v[!(sp >= need_of(length(y)))] <- 1e300
   list(v = v, m = m)
 }
 
@@ -230,6 +252,7 @@ polish <- function(y, free_b, p0, bound) {
     if (!is.finite(p$d) || p$d < 0 || p$d > dmax || abs(p$b) > bmax) return(1e300)
     E <- p$b * log(t + p$d) + p$c * (t + p$d)
     if (bound && abs(max(E)) > lgmax) return(1e300)
+    if (narrow(E)) return(1e300)
     prof(E, y)
   }
   systems <- list(
@@ -270,27 +293,51 @@ c_on <- function(t, b, d, side) {
   tryCatch(uniroot(f, c(lo - 1, lo + 1), extendInt = "upX", tol = 1e-15)$root, error = function(e) NA)
 }
 
-polish_bound <- function(y, free_b, p0, side) {
+# Polish on a limit: c from (b, d) and the side by `rate` (the exponent
+# bound, c_on, by default); search b and d.
+polish_bound <- function(y, free_b, p0, side, rate = c_on) {
   t <- seq_along(y)
   unpack <- function(q) if (free_b) list(b = q[1], d = q[2]^2) else list(b = 1, d = q[1]^2)
   h <- function(q) {
     p <- unpack(q)
     if (p$d > dmax || abs(p$b) > bmax) return(1e300)
-    c <- c_on(t, p$b, p$d, side)
+    c <- rate(t, p$b, p$d, side)
     if (is.na(c)) return(1e300)
-    prof(p$b * log(t + p$d) + c * (t + p$d), y)
+    E <- p$b * log(t + p$d) + c * (t + p$d)
+    if (abs(max(E)) > lgmax * (1 + 1e-9) || narrow(E)) return(1e300)
+    prof(E, y)
   }
   q <- if (free_b) c(p0[["b"]], sqrt(p0[["d"]])) else sqrt(p0[["d"]])
   r <- minimise(q, h, if (free_b) c(0.05, 0.3) else 0.3)
   p <- unpack(r$q)
-  list(v = r$v, b = p$b, c = c_on(t, p$b, p$d, side), d = p$d)
+  list(v = r$v, b = p$b, c = rate(t, p$b, p$d, side), d = p$d)
 }
+
+# The rates at which the spread of (b, d) is the least a growth curve has:
+# the spread is largest at one rate and falls off on either side; side -1
+# the root below that rate, 1 the root above. NA where the spread never
+# reaches the least.
+c_spread <- function(t, b, d, side) {
+  U <- t + d; L <- b * log(U); n <- length(t)
+  f <- function(c) log(spread_of(L + c * U)) - log(need_of(n))
+  c0 <- -b / mean(U)
+  w <- 50 / n + abs(c0)
+  o <- optimize(function(c) -f(c), c0 + c(-w, w), tol = 1e-12)
+  cm <- o$minimum
+  if (-o$objective < 0) return(NA)
+  lo <- if (side < 0) cm - w else cm
+  hi <- if (side < 0) cm else cm + w
+  tryCatch(uniroot(f, c(lo, hi), extendInt = if (side < 0) "upX" else "downX", tol = 1e-15)$root,
+           error = function(e) NA)
+}
+
 
 profile_d <- function(y, bound) {
   t <- seq_along(y); n <- length(y); tm <- mean(t)
   h <- function(c, d) {
     E <- log(t + d) + c * (t + d)
     if (bound && abs(max(E)) > lgmax) return(1e300)
+    if (narrow(E)) return(1e300)
     prof(E, y)
   }
   # c = r - 1/D, r the rate of the exponent at the middle of the series.
@@ -370,6 +417,22 @@ fit_bcd <- function(y, free_b, G, bound, nstarts) {
       if (rb$v < best$v) best <- rb
     }
   }
+  # Growth curves: searches on the least spread, on either side of the
+  # widest rate, from the exponents and offsets of the best 8 starts and of
+  # a few others (the optimum of a series that a spike fits best often lies
+  # there).
+  if (growth && bound) {
+    from <- list()
+    for (i in head(picked, 8)) {
+      ai <- arrayInd(i, dim(V))
+      from[[length(from) + 1]] <- c(b = G$bs[ai[1]], d = G$ds[ai[3]])
+    }
+    for (b in if (free_b) c(1, 3, 10, 30) else 1) for (d in c(0, 3)) from[[length(from) + 1]] <- c(b = b, d = d)
+    for (f in from) for (side in c(-1, 1)) {
+      rs <- polish_bound(y, free_b, f, side, c_spread)
+      if (is.finite(rs$v) && rs$v < best$v && !is.na(rs$c)) best <- rs
+    }
+  }
   # Code 8: the least sum of squares as a function of d alone (c by a dense
   # grid and optimize at each of 80 offsets, then optimize over ln d).
   if (!free_b) {
@@ -391,7 +454,7 @@ fit_bcd <- function(y, free_b, G, bound, nstarts) {
     cf <- coef(n1); bn <- if (free_b) cf[["b"]] else 1
     En <- bn * log(t + cf[["d"]]) + cf[["c"]] * (t + cf[["d"]])
     vn <- prof(En, y)
-    if (is.finite(vn) && vn < best$v && (!bound || abs(max(En)) <= lgmax))
+    if (is.finite(vn) && vn < best$v && (!bound || abs(max(En)) <= lgmax) && !narrow(En))
       best <- list(v = vn, b = bn, c = cf[["c"]], d = cf[["d"]])
   }
   E <- best$b * log(t + best$d) + best$c * (t + best$d)
@@ -419,7 +482,11 @@ fit3 <- function(y, bound) {            # code 3: a exp(c t) + k
 one <- function(job) {
   y <- job$y
   out <- character(0)
-  for (code in c(3, 7, 8)) {
+  codes <- c(3, 7, 8)
+  if (length(only_keys)) codes <- codes[paste0(job$key, "_", codes) %in% only_keys]
+  t <- seq_along(y)
+  for (code in codes) {
+    growth <<- FALSE
     if (code == 3) {
       r <- fit3(y, TRUE)
       w <- fit3(y, FALSE)
@@ -428,6 +495,12 @@ one <- function(job) {
       G <- grid_bcd(y, code == 7)
       r <- fit_bcd(y, code == 7, G, TRUE, 24)
       w <- fit_bcd(y, code == 7, G, FALSE, 4)
+      # A spike is no growth curve: the optimum over those that are.
+      if (spread_of(r[["b"]] * log(t + r[["d"]]) + r[["c"]] * (t + r[["d"]])) < need_of(length(y))) {
+        growth <<- TRUE
+        r <- fit_bcd(y, code == 7, grid_bcd(y, code == 7), TRUE, 24)
+        growth <<- FALSE
+      }
       if (w[["sse"]] > r[["sse"]]) w <- r
       edge <- as.integer(r[["d"]] > 0.99 * dmax || abs(r[["b"]]) > 0.99 * bmax)
     }
@@ -440,7 +513,11 @@ one <- function(job) {
 jobs <- list()
 for (f in files) {
   s <- read_rwl(file.path(dir, paste0(f, ".rwl")))
-  for (i in seq_along(s)) jobs[[length(jobs) + 1]] <- list(key = paste0(f, "_", i), y = s[[i]]$y)
+  for (i in seq_along(s)) {
+    key <- paste0(f, "_", i)
+    if (length(only_keys) && !any(startsWith(only_keys, paste0(key, "_")))) next
+    jobs[[length(jobs) + 1]] <- list(key = key, y = s[[i]]$y)
+  }
 }
 # The longest series first, so that the processes finish together.
 jobs <- jobs[order(-sapply(jobs, function(j) length(j$y)))]

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "blocks.h"
 #include "platform/fields.h"
+#include "series/missing.h"
 #include "series/store.h"
+#include "series/tucson.h"
+#include "series/damage.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -467,49 +474,8 @@ TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
 
 // ----------------------------------------------------------- damaged files
 
-// A well-formed Tucson ring-width file in layout A, read with nothing but
-// its columns: field i of a line is the year on the line plus i (a first
-// line's fields end where the series' second line begins); 999 ends a
-// series in hundredths, -9999 one in thousandths. The reference for the
-// damaged copies below.
-struct PlainSeries {
-  std::string name;
-  int first = 0;
-  std::vector<float> v;
-};
-std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
-  std::vector<PlainSeries> out;
-  std::vector<long> w;
-  int first = 0;
-  std::size_t lines_read = 0, first_line_values = 0;
-  for (std::string l : lines) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    l.resize(80, ' ');
-    const std::string y = l.substr(8, 4);
-    if (y.find_first_not_of(' ') == std::string::npos ||
-        y.find_first_not_of(" -0123456789") != std::string::npos)
-      continue;  // a header or blank line
-    if (w.empty()) {
-      first = std::atoi(y.c_str());
-      lines_read = 0;
-    }
-    if (++lines_read == 2) first = std::atoi(y.c_str()) - static_cast<int>(first_line_values);
-    for (int i = 0; i < 10; ++i) {
-      const long f = std::atol(l.substr(12 + 6 * i, 6).c_str());
-      if (f == 999 || f == -9999) {
-        PlainSeries s{l.substr(0, 8), first, {}};
-        for (long x : w) s.v.push_back(f == 999 ? x / 100.0f : x / 1000.0f);
-        out.push_back(s);
-        w.clear();
-        break;
-      }
-      if (l.substr(12 + 6 * i, 6).find_first_not_of(' ') == std::string::npos) break;
-      w.push_back(f);
-    }
-    if (lines_read == 1) first_line_values = w.size();
-  }
-  return out;
-}
+using test::PlainSeries;
+using test::plain_read;
 
 // The store holds the series of `want` in their order, each value at its
 // own year; the years gap_from to gap_to of the series gap_series hold the
@@ -789,6 +755,175 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     SCOPED_TRACE(c.what);
     check(c);
   }
+}
+
+
+// ------------------------------------------------ generated damages of one line
+
+// What a data file reads as through the Tucson reader, series by series as
+// trread takes them (a series without a valid value is skipped): its
+// series, its notes (the lines trread puts in the report's reading
+// section), the screen and the first header line.
+struct Reading {
+  std::vector<PlainSeries> series;
+  std::vector<std::string> notes;
+  std::string screen, header, stop;
+};
+
+Reading read_text(const std::string& text) {
+  test::write_file("d.rwl", text);
+  Reading g;
+  ScriptedConsole sc("\n\n\n");
+  channels().open(logunits.ludata, "d.rwl", OpenStatus::old);
+  std::array<std::string, 3> hdr;
+  std::string title(85, ' ');
+  std::vector<std::string> notes;
+  try {
+    for (int pos = 0;;) {
+      std::string name(8, ' ');
+      int first = 0, n = 0;
+      trrw(name, first, n, work_.data(), mask_.data(), pos, logunits.ludata, 0, "mr", title, "   ",
+           maxlen, hdr, &notes);
+      for (const auto& t : notes) g.notes.push_back(" " + t);
+      notes.clear();
+      if (n == -999) break;
+      if (std::none_of(work_.begin(), work_.begin() + std::min(n, maxlen),
+                       [](float v) { return !is_missing(v, false); }))
+        continue;
+      g.series.push_back({name, first, std::vector<float>(work_.begin(), work_.begin() + n), {}, {}});
+    }
+  } catch (const ProgramStop& s) {
+    g.stop = s.text.empty() ? "a stop" : s.text;
+  }
+  channels().close(logunits.ludata);
+  g.screen = sc.screen();
+  g.header = hdr[0];
+  return g;
+}
+
+// The records a note names: "line N", "lines N to M", "lines N and M"; a
+// note of a file that ends inside a series names the end of the file.
+bool names_records(const std::string& note, std::size_t from, std::size_t to, std::size_t last) {
+  bool any = false;
+  for (std::size_t at = note.find("line"); at != std::string::npos; at = note.find("line", at + 1)) {
+    std::size_t i = at + 4;
+    if (i < note.size() && note[i] == 's') ++i;
+    if (i >= note.size() || note[i] != ' ' || i + 1 >= note.size() || !std::isdigit(static_cast<unsigned char>(note[i + 1])))
+      continue;
+    char* e = nullptr;
+    const std::size_t a = std::strtoul(note.c_str() + i + 1, &e, 10);
+    std::size_t b = a;
+    for (const char* sep : {" to ", " and "})
+      if (std::string(e).rfind(sep, 0) == 0 && std::isdigit(static_cast<unsigned char>(e[std::string(sep).size()])))
+        b = std::strtoul(e + std::string(sep).size(), nullptr, 10);
+    any = true;
+    if (a <= to && b >= from) return true;
+  }
+  return !any && note.find("end of the file") != std::string::npos && to >= last;
+}
+
+// Why the reading `g` of the damaged copy breaks the rule (empty: it
+// holds): a value outside the damaged line moved, vanished, changed or was
+// invented; the series count changed; the notes the damage adds are not
+// one that names its line (none where it cannot be seen).
+std::string breach(const test::Damage& d, const Reading& g, const Reading& base) {
+  if (!g.stop.empty()) return "the run stopped: " + g.stop;
+  const std::size_t want_n = d.want.size();
+  const bool vanished = d.may_vanish && g.series.size() + 1 == want_n;
+  if (g.series.size() != want_n && !vanished)
+    return std::to_string(g.series.size()) + " series read, " + std::to_string(want_n) + " written";
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(b)); };
+  for (std::size_t k = 0, j = 0; k < g.series.size(); ++k, ++j) {
+    if (vanished && j == d.series) ++j;
+    const PlainSeries& p = d.want[j];
+    const PlainSeries& s = g.series[k];
+    const std::string who = "series " + std::to_string(k + 1) + " " + rtrim(s.name) + ": ";
+    if (s.name != p.name && !(d.name_free && j == d.series))
+      return who + "read for " + rtrim(p.name);
+    // The damaged line's own values, which may stand elsewhere in it.
+    std::vector<float> own;
+    for (std::size_t i = 0; i < p.v.size(); ++i)
+      if (d.damaged.count(p.from[i])) own.push_back(p.v[i]);
+    auto owned = [&](float v) {
+      return std::any_of(own.begin(), own.end(), [&](float o) { return near(v, o); });
+    };
+    const long A = p.first, B = p.first + static_cast<long>(p.v.size()) - 1;
+    const long a = s.first, b = s.first + static_cast<long>(s.v.size()) - 1;
+    int outside = 0;
+    for (long y = a; y <= b; ++y) {
+      const float v = s.v[static_cast<std::size_t>(y - a)];
+      if (y >= A && y <= B) {
+        const std::size_t i = static_cast<std::size_t>(y - A);
+        if (d.damaged.count(p.from[i])) {
+          if (!near(v, p.v[i]) && v != missing && !d.any_value && !owned(v))
+            return who + "year " + std::to_string(y) + " of the damaged line holds " + std::to_string(v);
+        } else if (!near(v, p.v[i])) {
+          return who + "year " + std::to_string(y) + " holds " + std::to_string(v) + ", written " +
+                 std::to_string(p.v[i]);
+        }
+      } else if (v != missing) {
+        if (j != d.series || !(d.any_value || owned(v)) || ++outside > 10)
+          return who + "year " + std::to_string(y) + " holds " + std::to_string(v) + ", none written";
+      }
+    }
+    for (long y = A; y <= B; ++y)
+      if ((y < a || y > b) && !d.damaged.count(p.from[static_cast<std::size_t>(y - A)]))
+        return who + "the value of " + std::to_string(y) + " is lost";
+  }
+  const long added = static_cast<long>(g.notes.size()) - static_cast<long>(base.notes.size());
+  std::size_t last = 0;
+  for (char c : d.text) last += c == '\n';
+  int naming = 0;
+  for (const auto& n : g.notes) naming += names_records(n, d.rec_from, d.rec_to, last);
+  if (added < d.notes_min || added > d.notes_max || (added > 0 && naming != 1)) {
+    std::string all;
+    for (const auto& n : g.notes) all += "\n      " + n;
+    return std::to_string(added) + " notes added, " + std::to_string(naming) + " naming lines " +
+           std::to_string(d.rec_from) + "-" + std::to_string(d.rec_to) + ":" + all;
+  }
+  for (const auto& n : g.notes)
+    if (g.screen.find(n + "\n") == std::string::npos) return "not on the console: " + n;
+  if (g.header != base.header) return "header line " + rtrim(g.header);
+  return "";
+}
+
+// Every kind of single damage at every place in the first, a middle and
+// the last series of every published file (the damaged series with its
+// neighbours), each read against the plain reading of the undamaged copy.
+TEST(TrreadDamagedFiles, GeneratedDamagesOfOneLine) {
+  const char* const files[] = {"ca533.rwl", "cana209.rwl", "cana326_error.rwl", "co021.rwl", "nc004.rwl",
+                               "nm580.rwl", "viet001.rwl", "wa082.rwl", "wwr.rwl"};
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "cana209.rwl", "cana326_error.rwl", "co021.rwl", "nc004.rwl",
+                  "nm580.rwl", "viet001.rwl", "wa082.rwl", "wwr.rwl");
+  TempDir tmp;
+  std::size_t cases = 0;
+  std::set<std::string> kinds;
+  std::map<std::string, int> failed_by_kind;
+  std::vector<std::string> failures;
+  for (const char* file : files) {
+    std::vector<std::string> lines = test::read_lines(dir + "/" + file);
+    for (auto& l : lines)
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::size_t n = plain_read(lines).size();
+    std::map<std::string, Reading> bases;
+    for (std::size_t s : std::set<std::size_t>{0, n / 2, n - 1}) {
+      for (const test::Damage& d : test::damages_of(file, lines, s)) {
+        auto b = bases.find(d.base);
+        if (b == bases.end()) b = bases.emplace(d.base, read_text(d.base)).first;
+        const std::string why = breach(d, read_text(d.text), b->second);
+        ++cases;
+        kinds.insert(d.kind);
+        if (!why.empty()) {
+          ++failed_by_kind[d.kind];
+          failures.push_back(d.kind + " (" + d.where + "): " + why);
+        }
+      }
+    }
+  }
+  std::cout << cases << " damages of " << kinds.size() << " kinds, " << failures.size() << " failed\n";
+  for (const auto& [k, f] : failed_by_kind) std::cout << "  " << f << "  " << k << "\n";
+  for (const auto& f : failures) std::cout << f << "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases << " damages break the rule";
 }
 
 }  // namespace

@@ -145,6 +145,10 @@ inline std::vector<std::size_t> value_fields(const std::string& l, bool with_mar
   return f;
 }
 
+// The length of a line without its trailing blanks: damage among blanks
+// that follow the last field changes nothing.
+inline int text_end(const std::string& l) { return static_cast<int>(l.find_last_not_of(' ') + 1); }
+
 inline bool has_marker(const std::string& l) {
   for (std::size_t c = 12; c + 6 <= l.size() && c < 72; c += 6) {
     const long x = std::atol(l.substr(c, 6).c_str());
@@ -168,11 +172,11 @@ inline const std::vector<DamageKind>& damage_kinds() {
   auto loses = [](Damage& d, std::size_t t) { d.damaged.insert(t); };
   // A one-line series whose only line is damaged may be lost, and a damage
   // that leaves a line well formed cannot be seen.
-  auto only_line = [](Damage& d, Role r, bool seen) {
+  auto only_line = [](Damage& d, Role r, bool) {
     if (r != Role::single) return;
     d.may_vanish = true;
     d.name_free = true;
-    if (!seen) d.notes_min = 0;
+    d.notes_min = 0;
   };
   static const std::vector<DamageKind> kinds = {
       {"line deleted",
@@ -246,8 +250,8 @@ inline const std::vector<DamageKind>& damage_kinds() {
        }},
       {"CR among the values",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         if (w[t].size() < 14) return false;
-         const std::size_t at = static_cast<std::size_t>(pick(g, 12, static_cast<int>(w[t].size()) - 1));
+         if (text_end(w[t]) < 14) return false;
+         const std::size_t at = static_cast<std::size_t>(pick(g, 12, text_end(w[t]) - 1));
          replace_line(e, t, w[t].substr(0, at) + "\r" + w[t].substr(at));
          loses(d, t);
          only_line(d, r, true);
@@ -255,7 +259,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
        }},
       {"line broken in two",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         const std::size_t at = static_cast<std::size_t>(pick(g, 1, static_cast<int>(w[t].size()) - 1));
+         const std::size_t at = static_cast<std::size_t>(pick(g, 1, text_end(w[t]) - 1));
          replace_line(e, t, w[t].substr(0, at) + "\n" + w[t].substr(at));
          loses(d, t);
          only_line(d, r, true);
@@ -295,16 +299,18 @@ inline const std::vector<DamageKind>& damage_kinds() {
        }},
       {"line cut short",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         if (w[t].size() < 15) return false;
-         replace_line(e, t, w[t].substr(0, static_cast<std::size_t>(pick(g, 13, static_cast<int>(w[t].size()) - 1))));
+         if (text_end(w[t]) < 15) return false;
+         replace_line(e, t, w[t].substr(0, static_cast<std::size_t>(pick(g, 13, text_end(w[t]) - 1))));
          loses(d, t);
          only_line(d, r, true);
          return true;
        }},
       {"the file ends inside the line",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         if ((r != Role::middle && r != Role::last) || w[t].size() < 15) return false;
-         replace_line(e, t, w[t].substr(0, static_cast<std::size_t>(pick(g, 13, static_cast<int>(w[t].size()) - 1))));
+         // The units of a series cut before its end marker come from the
+         // markers before it.
+         if ((r != Role::middle && r != Role::last) || text_end(w[t]) < 15 || d.series == 0) return false;
+         replace_line(e, t, w[t].substr(0, static_cast<std::size_t>(pick(g, 13, text_end(w[t]) - 1))));
          e.out.resize(t + 1);
          e.mark.resize(t + 1);
          // What the cut file holds: the series before, and the damaged one
@@ -320,32 +326,28 @@ inline const std::vector<DamageKind>& damage_kinds() {
        }},
       {"a character doubled",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         const std::size_t at = static_cast<std::size_t>(pick(g, 0, static_cast<int>(w[t].size()) - 1));
+         const std::size_t at = static_cast<std::size_t>(pick(g, 0, text_end(w[t]) - 1));
          std::string l = w[t];
          l.insert(at, 1, l[at]);
          replace_line(e, t, l);
          loses(d, t);
-         // Among the values the columns after it move: what the line then
-         // reads is what it holds, and it may not show.
-         if (at >= 12) {
-           d.any_value = true;
-           d.notes_min = 0;
-         }
-         only_line(d, r, at < 12);
+         // The columns after it move: what the line then reads is what it
+         // holds; among the values it may not show.
+         d.any_value = true;
+         if (l.compare(0, 12, w[t], 0, 12) == 0) d.notes_min = 0;
+         only_line(d, r, true);
          return true;
        }},
       {"a character lost",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         const std::size_t at = static_cast<std::size_t>(pick(g, 0, static_cast<int>(w[t].size()) - 1));
+         const std::size_t at = static_cast<std::size_t>(pick(g, 0, text_end(w[t]) - 1));
          std::string l = w[t];
          l.erase(at, 1);
          replace_line(e, t, l);
          loses(d, t);
-         if (at >= 12) {
-           d.any_value = true;
-           d.notes_min = 0;
-         }
-         only_line(d, r, at < 12);
+         d.any_value = true;
+         if (l.compare(0, 12, w[t], 0, 12) == 0) d.notes_min = 0;
+         only_line(d, r, true);
          return true;
        }},
       {"name in lower case",
@@ -474,9 +476,9 @@ inline const std::vector<DamageKind>& damage_kinds() {
        }},
       {"characters after the last field",
        [=](Edit& e, std::size_t t, Role r, std::mt19937&, Damage& d, W& w) {
-         replace_line(e, t, w[t] + "xy");
+         replace_line(e, t, w[t].substr(0, static_cast<std::size_t>(text_end(w[t]))) + "xy");
          // Past column 72 nothing is read.
-         if (w[t].size() >= 72) {
+         if (text_end(w[t]) >= 72) {
            d.notes_min = d.notes_max = 0;
          } else {
            loses(d, t);
@@ -552,6 +554,8 @@ inline std::vector<Damage> damages_of(const std::string& file, const std::vector
         d.text += e.out[i] + "\n";
       }
       if (d.rec_from == 0) d.rec_from = d.rec_to = rec;  // past the last record
+      // A series that lost its end marker shows it at the line after.
+      if (role == Role::last || role == Role::single) ++d.rec_to;
       all.push_back(std::move(d));
     }
   }

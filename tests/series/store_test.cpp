@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -787,6 +788,10 @@ Reading read_text(const std::string& text) {
       for (const auto& t : notes) g.notes.push_back(" " + t);
       notes.clear();
       if (n == -999) break;
+      if (n > maxlen) {
+        g.stop = "a series of " + std::to_string(n) + " years";
+        break;
+      }
       if (std::none_of(work_.begin(), work_.begin() + std::min(n, maxlen),
                        [](float v) { return !is_missing(v, false); }))
         continue;
@@ -916,6 +921,10 @@ TEST(TrreadDamagedFiles, GeneratedDamagesOfOneLine) {
         if (!why.empty()) {
           ++failed_by_kind[d.kind];
           failures.push_back(d.kind + " (" + d.where + "): " + why);
+          if (const char* dump = std::getenv("DAMAGE_DUMP")) {  // TEMP
+            std::ofstream(std::string(dump) + "/" + std::to_string(failures.size()) + ".rwl", std::ios::binary) << d.text;
+            std::ofstream(std::string(dump) + "/" + std::to_string(failures.size()) + ".txt") << failures.back() << "\n";
+          }
         }
       }
     }

@@ -787,20 +787,35 @@ TucsonSeries::Opening TucsonSeries::plan(std::size_t at) {
     o.expected = next->year;
     return o;
   }
-  // No line continues it in the next decade: the next line of its own name
-  // (the line after, where that one's year is not carried on by the line
+  // No line continues it in the next decade. Its own name in the next
+  // decade, or the one after, among the next three lines (lines damaged
+  // before it may be in between); else the next line of its own name (the
+  // one after it where that one's year is not carried on by the line
   // after it).
-  auto own_at = [&](const Record* c) -> const DecadeLine* {
+  auto own_at = [&](const Record* c, int year) -> const DecadeLine* {
     if (!c || c->skip) return nullptr;
     return c->r.find([&](const DecadeLine& x) {
       return same_series(kind_, d.name, d.year, x) && decade_position(x.year) == 1 &&
-             x.year >= decade_of(d.year);
+             (year ? x.year == year : x.year >= decade_of(d.year));
     });
   };
-  const DecadeLine* own = single ? nullptr : own_at(c1);
-  if (const DecadeLine* o2 = single ? nullptr : own_at(c2);
-      o2 && (!own || (o2->year != next_decade(own->year) && !ends_on(*own, 10))))
-    own = o2;
+  const DecadeLine* own = nullptr;
+  if (!single) {
+    // The next line in its own decade: its written year cannot be right.
+    own = own_at(c1, 0);
+    if (own && own->year >= nd) own = nullptr;
+    for (const int year : {nd, nd + 10}) {
+      std::size_t j = j1;
+      for (int look = 0; look < 3 && j != none && !own; ++look, j = ahead_.line_at(j + 1))
+        own = own_at(ahead_.at(j), year);
+    }
+    if (!own) {
+      own = own_at(c1, 0);
+      if (const DecadeLine* o2 = own_at(c2, 0);
+          o2 && (!own || (o2->year != next_decade(own->year) && !ends_on(*own, 10))))
+        own = o2;
+    }
+  }
   if (!own && !index_) {
     // A series of this line alone, unless it is a line of another series
     // out of its place, or its name does not begin in the first column.
@@ -1526,8 +1541,12 @@ bool TucsonSeries::step() {
   // run of their own.
   const Opening here = plan(0);
   // A line alone whose name is the series' own but for one character or a
-  // column, or whose columns moved: the series' last line, damaged.
-  if (here.kind == Opening::series && !(here.alone && (resembles(here.d.name) || !aligned(here.d))))
+  // column, or whose columns moved, is the series' last line, damaged.
+  // So is a line alone right after a record with blank year columns that
+  // is not blank (a line broken in two).
+  const bool broken = passed_to_ != 0 && passed_to_ + 1 == line;
+  if (here.kind == Opening::series &&
+      !(here.alone && (resembles(here.d.name) || !aligned(here.d) || broken)))
     return ends_here("");
   const bool ours = d ? same(*d) || resembles(d->name) : resembles(std::string_view(k->line).substr(0, std::min<std::size_t>(8, k->line.size())));
   if (!c1 || ours || plan(j1).kind == Opening::series) return leave(found(*k, d));

@@ -667,12 +667,12 @@ bool TucsonSeries::aligned(const DecadeLine& d) const {
 }
 
 // Whether a name is the series' own written with one character changed,
-// or a column off.
+// or a column off (names of four characters or more).
 bool TucsonSeries::resembles(std::string_view name) const {
   const std::string a = trimmed(std::string_view(sname_).substr(0, sname_w_));
   std::string b = trimmed(name);
   b.erase(0, std::min(b.size(), b.find_first_not_of(' ')));
-  if (a.empty() || b.empty()) return false;
+  if (a.size() < 4 || b.empty()) return false;  // a name of a few characters is any name
   if (a.size() == b.size()) {
     int differ = 0;
     for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];

@@ -365,19 +365,22 @@ TEST(TrreadLimits, SpanBeyondFourDigitYears) {
   struct Case {
     const char* what;
     const char* skind;
-    std::string series;
+    std::string series, second;  // a second series of the same years
     int first;
   };
+  // (A ring-width line of a series' name and years right after it would be
+  // a copy of its line: the second one has a name of its own.)
   const std::vector<Case> cases = {
-      {"ring widths, layout C", "mr", "DEEP01-20000   100   137   174 -9999\n", -20000},
-      {"indices, layout C", "ir", ix + "\n", -20000},
-      {"self-describing", "mr", sd, 20000},
-      {"compact", "cd", cd, 15000},
+      {"ring widths, layout C", "mr", "DEEP01-20000   100   137   174 -9999\n",
+       "DEEP02-20000   100   137   174 -9999\n", -20000},
+      {"indices, layout C", "ir", ix + "\n", ix + "\n", -20000},
+      {"self-describing", "mr", sd, sd, 20000},
+      {"compact", "cd", cd, cd, 15000},
   };
   for (const Case& c : cases) {
     for (int copies : {1, 2}) {
       SCOPED_TRACE(std::string(c.what) + " x" + std::to_string(copies));
-      test::write_file("d.txt", copies == 1 ? c.series : c.series + c.series);
+      test::write_file("d.txt", copies == 1 ? c.series : c.series + c.second);
       const Result r = run_trread("d.txt", c.skind);
       ASSERT_EQ(tsi1.nc, copies);
       EXPECT_EQ(tsi1.itab(copies + 1, ify), c.first);

@@ -145,7 +145,7 @@ TEST(RingWidthReader, LayoutsAndMarkersReadBack) {
   // Written by hand in the three layouts; -1000 in variant C reads back
   // because "-" stands in column 8... of the year field of C (column 7).
   const std::string file =
-      "abcdef -1000  3000 -9999\n"
+      "uvwxyz -1000  3000 -9999\n"
       "abcdefg-1002  1000  2000\n"
       "abcdef -1000  3000 -9999\n"
       "NEG      -13   500   500   500\n"
@@ -155,7 +155,7 @@ TEST(RingWidthReader, LayoutsAndMarkersReadBack) {
   const auto r = read_all(file, "mr");
   ASSERT_EQ(r.size(), 5u);
   EXPECT_EQ(r[0].first, -1000);
-  EXPECT_EQ(r[0].name, "abcdef  ");
+  EXPECT_EQ(r[0].name, "uvwxyz  ");
   EXPECT_NEAR(r[0].v[0], 3.0, 1e-6);
   EXPECT_EQ(r[1].first, -1002);
   EXPECT_EQ(r[1].name, "abcdefg ");
@@ -173,9 +173,11 @@ TEST(RingWidthReader, LayoutsAndMarkersReadBack) {
 
 TEST(RingWidthReader, ShortRecordsBlankLinesAndSignColumns) {
   TempDir dir;
-  // A short line inside a series gives zeros for its blank fields; only an
-  // end marker ends the series. A record with blank year columns is skipped.
-  // A name with "-" in column 8 is read in layout B.
+  ScriptedConsole sc("");
+  // A short line inside a series: its blank fields are no values (a zero
+  // ring is a written 0), so the years are missing, with a note; only an
+  // end marker ends the series. A record with blank year columns is
+  // skipped. A name with "-" in column 8 is read in layout B.
   const std::string file =
       "AAA     1898    10    20\n"
       "AAA     1900    30\n"
@@ -183,13 +185,16 @@ TEST(RingWidthReader, ShortRecordsBlankLinesAndSignColumns) {
       "AAA         \n"
       "AAA     1910    40   999\n"
       "ABCDEFG-1234    50   999\n";
-  const auto r = read_all(file, "mr");
+  std::vector<std::string> notes;
+  const auto r = read_all(file, "mr", false, nullptr, &notes);
   ASSERT_EQ(r.size(), 2u);
   ASSERT_EQ(r[0].n, 13);  // 1898, 1899, then ten values of 1900-1909, then 1910
   EXPECT_NEAR(r[0].v[2], 0.30, 1e-6);
-  EXPECT_EQ(r[0].v[3], 0.0f);
-  EXPECT_EQ(r[0].v[11], 0.0f);
+  EXPECT_EQ(r[0].v[3], missing);
+  EXPECT_EQ(r[0].v[11], missing);
   EXPECT_NEAR(r[0].v[12], 0.40, 1e-6);
+  EXPECT_EQ(notes, std::vector<std::string>{"*** series AAA, line 2: the line ends before 1901: 1901 to "
+                                            "1909 read as missing values"});
   EXPECT_EQ(r[1].first, -1234);
   EXPECT_EQ(r[1].name, "ABCDEFG ");
 }
@@ -376,7 +381,8 @@ TEST(IndexReader, MissingDecadeAndMissingEndFiller) {
   EXPECT_EQ(d[16], 1);
   EXPECT_NEAR(v[28], 0.703, 1e-6);
   const std::vector<std::string> want = {
-      "*** series SITE, line 2: decade 1240 expected, found 1250: years 1240 to 1249 missing",
+      // A gap right after a first line: either line may be the damaged one.
+      "*** series SITE, lines 1 to 2: decade 1240 expected, found 1250: years 1240 to 1249 missing",
       "*** series SITE, line 4: an end marker or decade 1270 expected, found NEXT 1901: end marker "
       "missing, the series ends at 1262"};
   EXPECT_EQ(notes, want);
@@ -648,10 +654,11 @@ TEST(RingWidthReader, SameNameAfterALostEndMarker) {
 }
 
 // The note of a series that lost its end marker names the units it is read
-// in: those of the last marker before it.
+// in: where the file's markers differ, those of the last marker before it.
 TEST(RingWidthReader, LostEndMarkerNoteNamesTheUnits) {
-  const std::string file = rw_line("T", 1901, {123, -9999}) + "\n" + rw_line("H", 1901, {456, 789}) +
-                           "\n" + rw_line("N", 1901, {5, 999}) + "\n";
+  const std::string file = rw_line("T", 1901, {123, -9999}) + "\n" +
+                           rw_line("H", 1901, {456, 789, 1, 2, 3, 4, 5, 6, 7}) + "\n" +
+                           rw_line("H", 1910, {8, 9}) + "\n" + rw_line("N", 1901, {5, 999}) + "\n";
   TempDir dir;
   ScriptedConsole sc("");
   std::vector<std::string> notes;
@@ -659,8 +666,8 @@ TEST(RingWidthReader, LostEndMarkerNoteNamesTheUnits) {
   ASSERT_EQ(r.size(), 3u);
   EXPECT_NEAR(r[1].v[1], 0.789, 1e-6);
   EXPECT_EQ(notes, std::vector<std::string>{
-                       "*** series H, line 3: an end marker or decade 1910 expected, found N 1901: "
-                       "end marker missing, the series ends at 1902 (read as thousandths of a "
+                       "*** series H, line 4: an end marker or decade 1920 expected, found N 1901: "
+                       "end marker missing, the series ends at 1911 (read as thousandths of a "
                        "millimetre)"});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -188,37 +189,57 @@ bool decade_field(std::string_view f, int& v) {
   return true;
 }
 
-// A number written in a field fills it to its last column, without blanks
-// inside; a field that does not is ragged (its columns have moved, or the
-// record ends inside it).
-bool ragged(std::string_view f) {
-  const std::size_t a = f.find_first_not_of(' ');
-  if (a == std::string_view::npos) return false;
-  return f.back() == ' ' || f.find(' ', a) != std::string_view::npos;
+// Value field i of a decade line, `w` columns from `f`: its number, and
+// where it ends. A number written in a field fills it to its last column,
+// without blanks inside; a field that does not is ragged (its columns have
+// moved, or the record ends inside it). Nearly every field is blanks,
+// perhaps a sign, then digits: those are read here directly; any other
+// field goes to the general integer field reader.
+inline bool read_value(const char* f, int w, DecadeLine& d, int i) {
+  int k = 0;
+  while (k < w && f[k] == ' ') ++k;
+  if (k == w) {  // all blank: reads 0
+    d.v[i] = 0;
+    d.end[i] = -1;
+    d.blank |= 1u << i;
+    return true;
+  }
+  const int a = k;
+  const bool neg = f[k] == '-';
+  if (neg) ++k;
+  const int digits = k;
+  int x = 0;
+  for (; k < w && f[k] >= '0' && f[k] <= '9'; ++k) x = 10 * x + (f[k] - '0');
+  if (k == w && !(neg && k == digits)) {
+    d.v[i] = neg ? -x : x;
+    d.end[i] = static_cast<signed char>(w - 1);
+    return true;
+  }
+  const std::string_view s(f, static_cast<std::size_t>(w));
+  d.end[i] = static_cast<signed char>(s.find_last_not_of(' '));
+  if (s.back() == ' ' || s.find(' ', static_cast<std::size_t>(a)) != std::string_view::npos)
+    d.ragged |= 1u << i;
+  return read_i32(s, d.v[i]);
 }
 
 // A name never holds a control character: such a line does not read.
+// `rec` holds the 80 columns of a record.
 void read_decade(const std::string& rec, bool index, const DecadeLayout& L, DecadeLine& d) {
   d.name = std::string_view(rec).substr(0, static_cast<std::size_t>(L.name_w));
   d.good = std::none_of(d.name.begin(), d.name.end(), is_control) &&
            decade_field(field_at(rec, L.year_col, L.year_w), d.year);
   d.blank = 0;
   d.ragged = 0;
-  for (int i = 0; d.good && i < 10; ++i) {
-    std::string_view f;
-    if (index) {
-      const int col = ix_pair_col + ix_pair_w * i;
-      f = field_at(rec, col, ix_value_w);
-      d.good = decade_field(f, d.v[i]) &&
-               decade_field(field_at(rec, col + ix_value_w, ix_count_w), d.c[i]);
-    } else {
-      f = field_at(rec, rw_value_col + rw_value_w * i, rw_value_w);
-      d.good = decade_field(f, d.v[i]);
+  const char* r = rec.data();
+  if (index) {
+    for (int i = 0; d.good && i < 10; ++i) {
+      const int col = ix_pair_col - 1 + ix_pair_w * i;
+      d.good = read_value(r + col, ix_value_w, d, i) &&
+               decade_field(std::string_view(r + col + ix_value_w, ix_count_w), d.c[i]);
     }
-    const std::size_t e = f.find_last_not_of(' ');
-    d.end[i] = static_cast<signed char>(e == std::string_view::npos ? -1 : static_cast<int>(e));
-    if (e == std::string_view::npos) d.blank |= 1u << i;
-    else if (ragged(f)) d.ragged |= 1u << i;
+  } else {
+    for (int i = 0; d.good && i < 10; ++i)
+      d.good = read_value(r + rw_value_col - 1 + rw_value_w * i, rw_value_w, d, i);
   }
   d.text_end = static_cast<int>(rec.find_last_not_of(' ') + 1);  // npos + 1 = 0
 }
@@ -241,13 +262,12 @@ struct Readings {
   bool good() const { return chosen.good || (plain && plain->good); }
 };
 
-Readings readings(const std::string& rec, bool index) {
+void read_readings(const std::string& rec, bool index, Readings& r) {
+  r.plain.reset();
   const DecadeLayout* set = index ? index_layouts : ring_layouts;
   const DecadeLayout& L = read_layout(set, rec);
-  Readings r;
   read_decade(rec, index, L, r.chosen);
   if (&L != &set[0]) read_decade(rec, index, set[0], r.plain.emplace());
-  return r;
 }
 
 bool year_blank(const std::string& rec, bool index) { return all_blank(field_at(rec, index ? 7 : 9, 4)); }
@@ -257,22 +277,22 @@ bool year_blank(const std::string& rec, bool index) { return all_blank(field_at(
 // them): a record that does not read whose values do is a damaged decade
 // line, not a text line.
 bool values_read(const std::string& rec, bool index) {
+  auto value = [&](int i) {
+    return index ? field_at(rec, ix_pair_col + ix_pair_w * i, ix_value_w)
+                 : field_at(rec, rw_value_col + rw_value_w * i, rw_value_w);
+  };
   // A year in the year columns of layout A and a number among the values.
   const DecadeLayout& A = (index ? index_layouts : ring_layouts)[0];
-  int y = 0;
-  const std::string_view yf = field_at(rec, A.year_col, A.year_w);
-  if (yf.find_first_of("0123456789") != std::string_view::npos && decade_field(yf, y)) {
+  int v = 0;
+  const std::string_view year = field_at(rec, A.year_col, A.year_w);
+  if (year.find_first_of("0123456789") != std::string_view::npos && decade_field(year, v))
     for (int i = 0; i < 10; ++i)
-      if (decade_field(index ? field_at(rec, ix_pair_col + ix_pair_w * i, ix_value_w)
-                             : field_at(rec, rw_value_col + rw_value_w * i, rw_value_w), y) &&
-          !all_blank(index ? field_at(rec, ix_pair_col + ix_pair_w * i, ix_value_w)
-                           : field_at(rec, rw_value_col + rw_value_w * i, rw_value_w)))
-        return true;
-  }
-  const std::string_view v = std::string_view(rec).substr(index ? ix_pair_col - 1 : rw_value_col - 1,
-                                                          10 * (index ? ix_pair_w : rw_value_w));
+      if (!all_blank(value(i)) && decade_field(value(i), v)) return true;
+  // Or nothing but digits, blanks, signs and control characters there.
+  const std::string_view values = std::string_view(rec).substr(
+      index ? ix_pair_col - 1 : rw_value_col - 1, 10 * (index ? ix_pair_w : rw_value_w));
   bool digit = false;
-  for (char ch : v) {
+  for (char ch : values) {
     if (ch >= '0' && ch <= '9') digit = true;
     else if (ch != ' ' && ch != '-' && ch != '+' && !is_control(ch)) return false;
   }
@@ -355,7 +375,8 @@ struct Record {
 class Ahead {
  public:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
-  Ahead(int unit, bool index) : unit_(unit), index_(index) {}
+  Ahead(int unit, bool index)
+      : unit_(unit), index_(index), next_no_(channels().records_read(unit) + 1) {}
   ~Ahead() { give_back(); }
   Ahead(const Ahead&) = delete;
   Ahead& operator=(const Ahead&) = delete;
@@ -366,14 +387,17 @@ class Ahead {
     while (buf_.size() <= i) {
       auto line = channels().read(unit_);
       if (!line) return nullptr;
-      Record& r = buf_.emplace_back();
-      r.no = channels().records_read(unit_);
+      if (spare().empty()) spare().push_back(std::make_unique<Record>());
+      buf_.push_back(std::move(spare().back()));
+      spare().pop_back();
+      Record& r = *buf_.back();
+      r.no = next_no_++;
       r.line = std::move(*line);
       r.rec = reader_record(r.line, index_, r.control);
       r.skip = year_blank(r.rec, index_);
-      if (!r.skip) r.r = readings(r.rec, index_);
+      if (!r.skip) read_readings(r.rec, index_, r.r);
     }
-    return &buf_[i];
+    return buf_[i].get();
   }
   // The index of the first record at or after i that is not passed over;
   // `none` at the end of the file.
@@ -390,16 +414,28 @@ class Ahead {
   }
   std::size_t size() const { return buf_.size(); }  // the records read ahead
   void use(std::size_t n = 1) {
-    for (; n > 0; --n) buf_.pop_front();
+    for (; n > 0; --n) {
+      spare().push_back(std::move(buf_.front()));
+      buf_.pop_front();
+    }
   }
   void give_back() {
-    for (; !buf_.empty(); buf_.pop_back()) channels().backspace(unit_);
+    for (; !buf_.empty(); buf_.pop_back()) {
+      channels().backspace(unit_);
+      spare().push_back(std::move(buf_.back()));
+    }
   }
 
  private:
+  // Records used before, made again for the next ones.
+  static std::vector<std::unique_ptr<Record>>& spare() {
+    static std::vector<std::unique_ptr<Record>> s;
+    return s;
+  }
   int unit_;
   bool index_;
-  std::deque<Record> buf_;
+  std::size_t next_no_;  // the line number of the next record read
+  std::deque<std::unique_ptr<Record>> buf_;
 };
 
 // What the reader keeps of a data file between its calls, set afresh when
@@ -437,6 +473,13 @@ FileMemory memory;
 // on; nothing that is not a written value becomes one; no single stray line
 // splits, merges or starts a series.
 class TucsonSeries {
+  // The lines of the series in hand, by decade (kept from call to call so
+  // that they are made once).
+  static std::vector<std::pair<int, std::size_t>>& decade_lines() {
+    static std::vector<std::pair<int, std::size_t>> v;
+    return v;
+  }
+
  public:
   TucsonSeries(std::string& name, int& first, int& n, float* values, int* depth, int unit,
                int echo, bool index, bool keep_depth, std::string& title, int maxlen,
@@ -444,7 +487,9 @@ class TucsonSeries {
       : name_(name), first_(first), n_(n), values_(values), depth_(depth), unit_(unit),
         echo_(echo), index_(index), keep_depth_(keep_depth), title_(title), maxlen_(maxlen),
         hdrline_(hdrline), notes_(notes), kind_(index ? DecadeKind::index : DecadeKind::ring),
-        ahead_(unit, index) {}
+        ahead_(unit, index), decades_(decade_lines()) {
+    decades_.clear();
+  }
 
   // Reads one series; false at the end of the data.
   bool read();
@@ -566,7 +611,7 @@ class TucsonSeries {
   std::size_t sname_w_ = 0; // the name columns the writer gives that line
   int expected_ = 0;        // the year of the next decade line
   int alias_lines_ = 0;     // lines of a mislabelled run still to come
-  std::vector<std::pair<int, std::size_t>> decades_;  // (decade, line) of the lines read
+  std::vector<std::pair<int, std::size_t>>& decades_;  // (decade, line) of the lines read
   // The last line read: the fields at its end that are no values (blank, or
   // the one its record ends inside), from the year `tail_year_` on.
   int tail_ = 0;
@@ -954,6 +999,19 @@ void TucsonSeries::store_missing() {
 bool TucsonSeries::take(const Record& k, const DecadeLine& d, int count, int next_year) {
   goes_on();
   passed_from_ = passed_to_ = 0;
+  if (count == 10 && d.blank == 0 && d.ragged == 0 && !ends_on(d, 10) && n_ + 10 <= maxlen_) {
+    // Nearly every line: ten values in their fields.
+    take_line_ = k.no;
+    decades_.emplace_back(decade_of(first_ + static_cast<int>(n_)), k.no);
+    tail_ = 0;
+    const float scale = index_ ? 0.001f : 0.01f;
+    const int n = n_;  // a local: the depth array could alias the count
+    for (int i = 0; i < 10; ++i) values_[n + i] = static_cast<float>(d.v[i]) * scale;
+    if (keep_depth_)
+      for (int i = 0; i < 10; ++i) depth_[n + i] = d.c[i];
+    n_ = n + 10;
+    return false;
+  }
   const int f0 = index_ ? 10 - count : 0;
   const int f1 = f0 + count;  // fields f0 .. f1-1
   const int cut = cut_field(d);

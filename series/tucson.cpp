@@ -1014,7 +1014,19 @@ bool TucsonSeries::take(const Record& k, const DecadeLine& d, int count, int nex
   }
   const int f0 = index_ ? 10 - count : 0;
   const int f1 = f0 + count;  // fields f0 .. f1-1
-  const int cut = cut_field(d);
+  const std::size_t j1 = ahead_.line_at(1);
+  const Record* next = j1 == none ? nullptr : ahead_.at(j1);
+  // The field the record ends inside is no value where the end of the file
+  // cuts it, where the series goes on after the line (a line cut short), or
+  // where a piece of the line follows it (a line broken in two); otherwise
+  // its number is as written.
+  int cut = cut_field(d);
+  if (cut >= 0) {
+    const Record* after = ahead_.at(1);
+    const bool piece = after && (after->skip ? after->line.find_first_not_of(" \t\r") != std::string::npos
+                                             : !after->reads() || plan(1).kind != Opening::series);
+    if (!piece && !(next ? fits(next, next_year) != nullptr : k.no == channels().records(unit_))) cut = -1;
+  }
   auto no_value = [&](int i) { return (d.blank >> i & 1u) != 0 || i == cut; };
   int last = f0 - 1;  // the last field with a value or marker
   for (int i = f0; i < f1; ++i)
@@ -1022,8 +1034,6 @@ bool TucsonSeries::take(const Record& k, const DecadeLine& d, int count, int nex
   take_line_ = k.no;
   const int first_year = first_ + static_cast<int>(n_);  // the year of field f0
   decades_.emplace_back(decade_of(first_year), k.no);
-  const std::size_t j1 = ahead_.line_at(1);
-  const Record* next = j1 == none ? nullptr : ahead_.at(j1);
 
   std::vector<int> blanks, wrong;  // fields without a value inside the line, markers written wrong
   int marker = 0;
@@ -1409,9 +1419,11 @@ void TucsonSeries::flush_run() {
     note(run_note_ + ": line left out");
   } else {
     const std::size_t at = run_note_.find(", line ");
+    const std::size_t lines = run_to_ - run_from_ + 1;
     note(run_note_.substr(0, at) + ", lines " + std::to_string(run_from_) + " to " + std::to_string(run_to_) +
-         ": lines that form no series" +
-         (run_unread_ > 0 ? " (" + std::to_string(run_unread_) + " of them cannot be read)" : "") +
+         (run_unread_ == static_cast<int>(lines) ? ": lines that cannot be read"
+          : run_unread_ > 0 ? ": lines that form no series (" + std::to_string(run_unread_) + " of them cannot be read)"
+                            : ": lines that form no series") +
          ": not read");
   }
   run_from_ = run_to_ = 0;

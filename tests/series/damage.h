@@ -302,6 +302,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          if (text_end(w[t]) < 15) return false;
          replace_line(e, t, w[t].substr(0, static_cast<std::size_t>(pick(g, 13, text_end(w[t]) - 1))));
          loses(d, t);
+         d.any_value = true;  // the digits of the field it cuts
          only_line(d, r, true);
          return true;
        }},

@@ -397,7 +397,8 @@ TEST(TrreadLimits, SpanBeyondFourDigitYears) {
 // --------------------------------------------------------------- real data
 
 TEST(TrreadRealFiles, EveryFileReads) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "cana209.rwl", "cana326_error.rwl", "co021.rwl", "nc004.rwl",
+                  "nm580.rwl", "viet001.rwl", "wa082.rwl", "wwr.rwl");
   // Expected values from an independent Python reader of the documented
   // layout (cana209's EGR108 has its year one column left, so the documented
   // field reads 713 for 1713).
@@ -608,7 +609,7 @@ TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
 // line on the console and one in the report's reading section, besides the
 // notes the published file gets itself.
 TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "nm580.rwl", "cana326_error.rwl", "nc004.rwl");
   using Lines = std::vector<std::string>;
   using Series = std::vector<PlainSeries>;
   auto set = [](Lines& l, std::size_t line, std::size_t col, const std::string& text) {
@@ -637,7 +638,8 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     for (auto& p : s)
       if (p.name == fixlen(name, 8)) return p;
     ADD_FAILURE() << name;
-    return s.front();
+    static PlainSeries none;
+    return none;
   };
   // The second series takes the first one's name after its marker is lost.
   auto same_name = [&](const std::string& a, const std::string& b) {
@@ -649,6 +651,14 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
   };
   auto renamed = [&](const std::string& b, const std::string& a) {
     return [&, a, b](Series& s) { series(s, b).name = fixlen(a, 8); };
+  };
+  // The years from..to of a series hold no value.
+  auto missing_at = [&](const std::string& name, int from, int to) {
+    return [&, name, from, to](Series& s) {
+      PlainSeries& p = series(s, name);
+      for (int y = std::max(from, p.first); y <= to && y - p.first < static_cast<int>(p.v.size()); ++y)
+        p.v[static_cast<std::size_t>(y - p.first)] = missing;
+    };
   };
   struct Case {
     const char* what;
@@ -707,11 +717,109 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
        },
        "*** series TH1011, line 1309: an end marker or decade 1980 expected, found TH1012 1691: "
        "end marker missing, the series ends at 1975 (read as thousandths of a millimetre)"},
+      // Stray lines inside a series are left out; the series goes on.
+      {"middle line shifted one column left", "nc004.rwl",
+       [](Lines& l) { l[262].erase(0, 1); }, missing_at("110131", 1860, 1869),
+       "*** series 110131, line 263: decade 1860 expected, found 10131  1 860: line left out, years "
+       "1860 to 1869 missing"},
+      {"middle line shifted one column right", "nc004.rwl",
+       [](Lines& l) { l[262].insert(0, " "); }, missing_at("110131", 1860, 1869),
+       "*** series 110131, line 263: decade 1860 expected, found  110131 186: line left out, years "
+       "1860 to 1869 missing"},
+      {"CR before the year", "ca533.rwl", [](Lines& l) { l[73].insert(8, "\r"); },
+       missing_at("CAM021", 1700, 1709),
+       "*** series CAM021, line 75: decade 1700 expected, found 1700 32: line left out, years 1700 to "
+       "1709 missing"},
+      {"CR among the values", "ca533.rwl", [](Lines& l) { l[73].insert(30, "\r"); },
+       missing_at("CAM021", 1703, 1709),
+       "*** series CAM021, line 74: the line ends before 1703: 1703 to 1709 read as missing values; "
+       "line 75: decade 1710 expected, found     16 22: line left out"},
+      {"another series' line pasted into a series", "ca533.rwl",
+       [](Lines& l) { l.insert(l.begin() + 74, l[137]); }, nullptr,
+       "*** series CAM021, line 75: decade 1710 expected, found CAM031 1700: line left out"},
+      {"name and year both mistyped", "ca533.rwl", [&](Lines& l) { set(l, 74, 1, "CAMX21  1790"); },
+       missing_at("CAM021", 1700, 1709),
+       "*** series CAM021, line 74: decade 1700 expected, found CAMX21 1790: line left out, years "
+       "1700 to 1709 missing"},
+      // The first is kept.
+      {"decade line repeated with one value changed", "ca533.rwl",
+       [&](Lines& l) {
+         l.insert(l.begin() + 74, l[73]);
+         set(l, 75, 25, "    43");  // 36 + 7
+       },
+       nullptr,
+       "*** series CAM021, line 75: decade 1710 expected, found 1700 again, with values other than "
+       "those of line 74: line left out"},
+      // An end marker among a series' values is a value written wrong: the
+      // series goes on in the units of its own marker.
+      {"end marker among the values, hundredths", "ca533.rwl",
+       [&](Lines& l) { set(l, 74, 31, " -9999"); }, missing_at("CAM021", 1703, 1703),
+       "*** series CAM021, line 74: the end marker -9999 among the values, at 1703: read as missing "
+       "values"},
+      {"end marker ending a middle line", "ca533.rwl", [&](Lines& l) { set(l, 74, 67, " -9999"); },
+       missing_at("CAM021", 1709, 1709),
+       "*** series CAM021, line 74: the end marker -9999 among the values, at 1709: read as missing "
+       "values"},
+      {"end marker among the values, thousandths", "nm580.rwl",
+       [&](Lines& l) { set(l, 17, 37, "   999"); }, missing_at("BCS05B", 1504, 1504),
+       "*** series BCS05B, line 17: the end marker 999 among the values, at 1504: read as missing "
+       "values"},
+      {"last line with its end marker pasted twice", "ca533.rwl",
+       [](Lines& l) { l.insert(l.begin() + 46, l[45]); }, nullptr,
+       "*** series CAM011, line 47: decade 1980 again after the series' end on line 46: line left "
+       "out"},
+      // Ids one character longer push the year out of its columns: the
+      // series cannot be read, and its lines are named, not read.
+      {"a run of lines that cannot be read between two series", "ca533.rwl",
+       [&](Lines& l) {
+         Lines run;
+         for (std::size_t i = lines_of(l, "CAM031").second - 7; i < lines_of(l, "CAM031").second; ++i)
+           run.push_back("CAM031ABC" + l[i].substr(8));
+         l.insert(l.begin() + 46, run.begin(), run.end());
+       },
+       nullptr,
+       "*** series CAM031AB, lines 47 to 53: lines that cannot be read: not read"},
+      {"first line written in a later decade than the next line", "ca533.rwl",
+       [&](Lines& l) { set(l, 47, 9, "1443"); }, nullptr,
+       "*** series CAM021, line 47: first year 1443 written, 1433 taken: the line's 7 values end "
+       "where decade 1440 begins"},
+      // Zeros come only from written zeros.
+      {"blank fields inside a middle line", "ca533.rwl",
+       [&](Lines& l) { set(l, 74, 25, std::string(12, ' ')); }, missing_at("CAM021", 1702, 1703),
+       "*** series CAM021, line 74: blank fields at 1702 to 1703: read as missing values"},
+      {"a middle line cut short", "ca533.rwl", [](Lines& l) { l[73].resize(42); },
+       missing_at("CAM021", 1705, 1709),
+       "*** series CAM021, line 74: the line ends before 1705: 1705 to 1709 read as missing values"},
+      // Every other series of the file ends in -9999.
+      {"the first series of a thousandths file without its end marker", "nm580.rwl",
+       [&](Lines& l) { drop_marker(l[65]); }, nullptr,
+       "*** series BCS05B, line 67: an end marker or decade 2000 expected, found BCS06A 1271: end "
+       "marker missing, the series ends at 1990 (read as thousandths of a millimetre)"},
+      {"DEL between name and year", "ca533.rwl", [&](Lines& l) { set(l, 74, 7, "\x7f"); }, nullptr,
+       "*** series CAM021, line 74: a control character in the name field: read as decade 1700 of "
+       "CAM021"},
+      {"a repeated pair of lines starting inside a decade", "ca533.rwl",
+       [](Lines& l) {
+         const Lines pair(l.begin() + 46, l.begin() + 48);
+         l.insert(l.begin() + 48, pair.begin(), pair.end());
+       },
+       nullptr,
+       "*** series CAM021, line 49: decade 1450 expected, found 1433: line left out; line 50: decade "
+       "1450 expected, found 1440: line left out"},
+      {"a year mistyped within the expected decade after a full line", "ca533.rwl",
+       [&](Lines& l) { set(l, 74, 9, "1703"); }, missing_at("CAM021", 1700, 1709),
+       "*** series CAM021, line 74: decade 1700 expected, found 1703: line left out, years 1700 to "
+       "1709 missing"},
+      // The missing code is not scaled with the series' thousandths.
+      {"a missing decade in a thousandths series", "nm580.rwl",
+       [](Lines& l) { l.erase(l.begin() + 16); }, missing_at("BCS05B", 1500, 1509),
+       "*** series BCS05B, line 17: decade 1500 expected, found 1510: years 1500 to 1509 missing"},
   };
   // One row; a failed assertion ends the row, not the table.
   auto check = [&](const Case& c) {
     TempDir tmp;
     const Lines good = test::read_lines(dir + "/" + c.file);
+    ASSERT_FALSE(good.empty()) << c.file << " cannot be read";
     Series want = plain_read(good);
     if (c.changes) c.changes(want);
     Lines bad = good;
@@ -724,6 +832,7 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     std::vector<std::string> own;
     for (const auto& l : run_trread("d.rwl").report)
       if (l.rfind(" *** series", 0) == 0) own.push_back(l);
+    const std::string header = commands.hdrline[0];
     c.damage(bad);
     content.clear();
     for (std::size_t i = 0; i < bad.size(); ++i)
@@ -752,8 +861,7 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
       EXPECT_NE(r.screen.find(" " + c.message + "\n"), std::string::npos);
     }
     // No damaged line becomes a header line.
-    const std::string h1 = std::string(c.file) == "ca533.rwl" ? "" : rtrim(good[0].substr(0, good[0].find('\r')));
-    EXPECT_EQ(commands.hdrline[0], fixlen(h1, 85));
+    EXPECT_EQ(commands.hdrline[0], header);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -761,6 +869,25 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
   }
 }
 
+
+// The units of a series that lost its end marker come from its own data
+// file, not from the one read before it in the run.
+TEST(TrreadDamagedFiles, UnitsOfALostMarkerComeFromItsOwnFile) {
+  TOBRIK_NEED_RWL(dir, "nm580.rwl", "ca533.rwl");
+  TempDir tmp;
+  run_trread(dir + "/nm580.rwl");  // thousandths
+  std::vector<std::string> lines = test::read_lines(dir + "/ca533.rwl");
+  const std::vector<PlainSeries> want = plain_read(lines);
+  lines[45].resize(lines[45].find("   999"));  // CAM011's last line
+  std::string content;
+  for (const auto& l : lines) content += l + "\n";
+  test::write_file("d.rwl", content);
+  const Result r = run_trread("d.rwl");
+  expect_store_holds(want);
+  EXPECT_TRUE(has_line(r.report, " *** series CAM011, line 47: an end marker or decade 1990 expected, "
+                                 "found CAM021 1433: end marker missing, the series ends at 1983 "
+                                 "(read as hundredths of a millimetre)"));
+}
 
 // ------------------------------------------------ generated damages of one line
 

@@ -483,11 +483,30 @@ TEST(RingWidthReader, FirstLineYearAgainstItsValues) {
       {"the marker in the field after the decade's end",
        rw_line("ONE", 1436, {1, 2, 3, 4, 999}) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
        {{"ONE", 1436, {1, 2, 3, 4}}, {"B", 1901, {1}}}, {}},
+      // Its values, in their columns, run past its decade: a series of one
+      // line that lost its marker.
+      {"a first line past its decade followed by another name",
+       rw_line("ONE", 1436, seven) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
+       {{"ONE", 1436, seven}, {"B", 1901, {1}}},
+       {"*** series ONE, line 1: first year 1436 written, its 7 values do not fit its decade: read "
+        "as 1436 to 1442; line 2: an end marker or decade 1440 expected, found B 1901: end marker "
+        "missing, the series ends at 1442 (read as hundredths of a millimetre)"}},
+      // A line that neither holds an end marker nor runs past its decade,
+      // and that no line carries on, is no series.
+      {"a single line without an end marker that no line carries on",
+       rw_line("ONE", 1825, {11, 22}) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
+       {{"B", 1901, {1}}},
+       {"*** series ONE, line 1: year 1825, a line that no line carries on: line left out"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     expect_read(c.file, c.want, c.notes);
   }
+  // A series of one line in thousandths ends on its marker, though another
+  // name's line follows in the next decade.
+  expect_read(rw_line("ONE", 1825, {11, 22, -9999}) + "\n" + rw_line("TWO", 1830, ten(30)) + "\n" +
+                  rw_line("TWO", 1840, {5, -9999}) + "\n",
+              {{"ONE", 1825, {11, 22}}, {"TWO", 1830, join({ten(30), {5}})}}, {}, 0.001);
 }
 
 // A mistyped name on the first or the last line of a series: the first takes
@@ -589,6 +608,19 @@ TEST(RingWidthReader, ControlCharacterInTheNameColumns) {
   expect_read("CAM021\t" + l1.substr(8) + "\n" + tabbed(1440, "  ") + "\n" + l3 + "\n", {whole},
               {"*** series CAM021, line 1: a control character in the name field: read as the "
                "first line of CAM021"});
+  // A name of eight characters, the whole name field, before the TAB.
+  const std::string h = "ABCDEFGH";
+  expect_read(rw_line(h, 1433, head) + "\n" + h + "\t" + rw_line("", 1440, ten(10)).substr(8) + "\n" +
+                  rw_line(h, 1450, {20, 21, 999}) + "\n",
+              {{h, 1433, join({head, ten(10), {20, 21}})}},
+              {"*** series ABCDEFGH, line 2: a control character in the name field: read as decade "
+               "1440 of ABCDEFGH"});
+  // The only line of a series of one line: it holds its end marker.
+  expect_read("ONE\t" + rw_line("", 1825, {11, 22, 999}).substr(8) + "\n" + rw_line("B", 1901, {1, 999}) +
+                  "\n",
+              {{"ONE", 1825, {11, 22}}, {"B", 1901, {1}}},
+              {"*** series ONE, line 1: a control character in the name field: read as the first "
+               "line of ONE"});
 }
 
 // A file cut inside a field of its last line (a truncated copy): the part
@@ -604,6 +636,19 @@ TEST(RingWidthReader, FieldCutByTheEndOfTheFile) {
               {{"A", 1905, {100, 101, 102, 103, 104, 123, 1960}}},
               {"*** series A has no end marker before the end of the file: kept with its 7 values "
                "(read as hundredths of a millimetre)"});
+  // A line end and an empty line after the short field: the file did not
+  // end inside it, and it holds what was written.
+  expect_read(l1 + "\n" + rw_line("A", 1910, {123, 1960}).substr(0, 22) + "\n\n",
+              {{"A", 1905, {100, 101, 102, 103, 104, 123, 19}}},
+              {"*** series A has no end marker before the end of the file: kept with its 7 values "
+               "(read as hundredths of a millimetre)"});
+  // Inside a series (a line cut short, or broken by a line end), that field
+  // is no value: a missing value.
+  expect_read(l1 + "\n" + rw_line("A", 1910, {123, 1960}).substr(0, 22) + "\n" +
+                  rw_line("A", 1920, {5, 999}) + "\n",
+              {{"A", 1905, join({{100, 101, 102, 103, 104, 123}, std::vector<int>(9, -999), {5}})}},
+              {"*** series A, line 2: the line ends inside the field of 1911: 1911 to 1919 read as "
+               "missing values"});
 }
 
 // A series that lost its end marker and is followed by a series of the same
@@ -671,15 +716,19 @@ TEST(RingWidthReader, LostEndMarkerNoteNamesTheUnits) {
                        "millimetre)"});
 }
 
+// An index decade line: positions from..to hold the values w + p with the
+// counts p, the others fillers.
+std::string ix_line(const std::string& name, int year, int from, int to, int w) {
+  std::string l = fixlen(name, 6) + fi(year, 4);
+  for (int p = 1; p <= 10; ++p) l += p < from || p > to ? "9990  0" : fi(w + p, 4) + fi(p, 3);
+  return l;
+}
+
 // Index lines: a first line's values stand at their positions in the decade
 // whatever year is written; a TAB between name and year (the values follow
 // the year without a blank there) and a pair cut by the end of the file.
 TEST(IndexReader, DamagedFirstLineTabAndCutPair) {
-  auto line = [](const std::string& name, int year, int from, int to, int w) {
-    std::string l = fixlen(name, 6) + fi(year, 4);
-    for (int p = 1; p <= 10; ++p) l += p < from || p > to ? "9990  0" : fi(w + p, 4) + fi(p, 3);
-    return l;
-  };
+  const auto& line = ix_line;
   const std::string l2 = line("SITE", 1240, 1, 10, 800), l3 = line("SITE", 1250, 1, 2, 700);
   auto read = [](const std::string& file, std::vector<std::string>& notes) {
     TempDir dir;
@@ -709,6 +758,49 @@ TEST(IndexReader, DamagedFirstLineTabAndCutPair) {
                        "decade 1240 of SITE",
                        "*** series SITE has no end marker before the end of the file, which cuts "
                        "line 3 inside a field: that field is no value: kept with its 17 values"}));
+}
+
+// Where an index series ends: on the filler of its only line, though
+// another name's line follows in the next decade; on its last line, whose
+// name is mistyped, in the decade it expects.
+TEST(IndexReader, SeriesEnds) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::pair<std::string, int>> series;  // name, first year
+    std::vector<std::vector<int>> thousandths;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"a series of one line followed by another name's next decade",
+       ix_line("ONE", 1825, 6, 9, 900) + "\n" + ix_line("TWO", 1830, 1, 10, 800) + "\n" +
+           ix_line("TWO", 1840, 1, 2, 700) + "\n",
+       {{"ONE", 1825}, {"TWO", 1830}},
+       {{906, 907, 908, 909}, {801, 802, 803, 804, 805, 806, 807, 808, 809, 810, 701, 702}},
+       {}},
+      {"a last line with its name mistyped",
+       ix_line("SITE", 1236, 7, 10, 900) + "\n" + ix_line("SITE", 1240, 1, 10, 800) + "\n" +
+           ix_line("SITX", 1250, 1, 2, 700) + "\n" + ix_line("NEXT", 1900, 1, 1, 500) + "\n",
+       {{"SITE", 1236}, {"NEXT", 1900}},
+       {{907, 908, 909, 910, 801, 802, 803, 804, 805, 806, 807, 808, 809, 810, 701, 702}, {501}},
+       {"*** series SITE, line 3: name SITE expected, found SITX: read as decade 1250 of SITE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ScriptedConsole sc("");
+    std::vector<std::string> notes;
+    const auto r = read_all(c.file, "ir", true, nullptr, &notes);
+    ASSERT_EQ(r.size(), c.series.size());
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      EXPECT_EQ(r[k].name, fixlen(c.series[k].first, 8));
+      EXPECT_EQ(r[k].first, c.series[k].second);
+      ASSERT_EQ(r[k].v.size(), c.thousandths[k].size());
+      for (std::size_t i = 0; i < r[k].v.size(); ++i)
+        EXPECT_NEAR(r[k].v[i], c.thousandths[k][i] * 0.001, 1e-6) << i;
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
 }
 
 TEST(SelfDescribing, GroupReadsWithItsFormat) {

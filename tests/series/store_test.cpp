@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -507,6 +506,14 @@ void expect_store_holds(const std::vector<PlainSeries>& want, const std::string&
   }
 }
 
+// The fatal failures of the test so far (a table's rows go on after one).
+int fatal_failures() {
+  const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int n = 0;
+  for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).fatally_failed();
+  return n;
+}
+
 // Damaged copies of published files: every value not in the damaged decade
 // stays at its year, the damaged decade holds the missing code, no series
 // is lost or merged, and the damage gets one "***" line on the console and
@@ -840,8 +847,9 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     test::write_file("d.rwl", content);
     const Result r = run_trread("d.rwl");
 
+    const int fatal = fatal_failures();
     expect_store_holds(want);
-    if (::testing::Test::HasFatalFailure()) return;
+    if (fatal_failures() > fatal) return;
     // The file's own notes and the damage's one, on the console and in the
     // reading section.
     std::vector<std::string> notes;
@@ -1051,10 +1059,6 @@ TEST(TrreadDamagedFiles, GeneratedDamagesOfOneLine) {
         if (!why.empty()) {
           ++failed_by_kind[d.kind];
           failures.push_back(d.kind + " (" + d.where + "): " + why);
-          if (const char* dump = std::getenv("DAMAGE_DUMP")) {  // TEMP
-            std::ofstream(std::string(dump) + "/" + std::to_string(failures.size()) + ".rwl", std::ios::binary) << d.text;
-            std::ofstream(std::string(dump) + "/" + std::to_string(failures.size()) + ".txt") << failures.back() << "\n";
-          }
         }
       }
     }

@@ -562,6 +562,7 @@ class TucsonSeries {
   void text_line(const std::string& rec);
   void stray_run(std::size_t line, const Record& k, const Opening& o);
   void flush_run();
+  std::string run_text() const;
   void goes_on();
   void left_out(std::size_t line, const std::string& found, int repeat_of = 0);
   void gap(std::size_t line, int year);
@@ -627,6 +628,7 @@ class TucsonSeries {
   // Lines at the start of a call that form no series.
   std::size_t run_from_ = 0, run_to_ = 0;
   int run_unread_ = 0;
+  bool run_of_next_ = false;  // every line of it is one of the series after it
   std::string run_note_;
 };
 
@@ -786,15 +788,14 @@ TucsonSeries::Opening TucsonSeries::plan(std::size_t at) {
   if (!d.good) return o;
   const int nd = next_decade(d.year);
   const int room = 11 - decade_position(d.year);
-  if (!index_ && memory.prev && !k.control && same_series(kind_, memory.prev_name, memory.prev_syear, d) &&
-      decade_of(d.year) <= decade_of(memory.prev_last + 1) && !named_at(c1, d.name, d.year, nd)) {
-    o.kind = Opening::stray_of_last;
-    return o;
-  }
-  const Shape s = shape(d, c1);
-  const bool single = s.marker >= 0;
   const DecadeLine* next = nullptr;  // the next line's reading in the next decade
   if (c1 && !c1->skip) next = c1->r.find([&](const DecadeLine& c) { return c.year == nd; });
+  if (!index_ && memory.prev && !k.control && !next &&
+      same_series(kind_, memory.prev_name, memory.prev_syear, d) &&
+      decade_of(d.year) <= decade_of(memory.prev_last + 1))
+    return stray(Opening::stray_of_last);
+  const Shape s = shape(d, c1);
+  const bool single = s.marker >= 0;
   if (k.control && !single && !next) return o;
 
   o.kind = Opening::series;
@@ -845,10 +846,24 @@ TucsonSeries::Opening TucsonSeries::plan(std::size_t at) {
     });
   };
   const DecadeLine* own = nullptr;
-  if (!single) {
-    // The next line in its own decade: its written year cannot be right.
+  // The next line carries its name at an earlier decade's first year, and
+  // the line after it carries that on: the line stands before its series'
+  // first (its year mistyped, or a line of it out of its place).
+  auto x1 = [&]() -> const DecadeLine* {
+    if (!c1 || c1->skip) return nullptr;
+    return c1->r.find([&](const DecadeLine& x) {
+      return same_series(kind_, d.name, d.year, x) && decade_position(x.year) == 1;
+    });
+  }();
+  const bool before_own = x1 && x1->year < decade_of(d.year) &&
+                          (ends_on(*x1, 10) || named_at(c2, x1->name, x1->year, next_decade(x1->year)));
+  if (!single && !before_own) {
+    // The next line in its own decade, carried on by the line after it:
+    // its written year cannot be right.
     own = own_at(c1, 0);
-    if (own && own->year >= nd) own = nullptr;
+    if (own && (own->year >= nd ||
+                !(ends_on(*own, 10) || !c2 || named_at(c2, own->name, own->year, nd))))
+      own = nullptr;
     for (const int year : {nd, nd + 10}) {
       std::size_t j = j1;
       for (int look = 0; look < 3 && j != none && !own; ++look, j = ahead_.line_at(j + 1))
@@ -1393,6 +1408,7 @@ void TucsonSeries::stray_run(std::size_t line, const Record& k, const Opening& o
   if (run_from_ == 0) {
     run_from_ = line;
     run_unread_ = 0;
+    run_of_next_ = true;
     if (o.kind == Opening::stray_of_last) {
       run_note_ = "*** series " + trimmed(memory.prev_name) + ", line " + std::to_string(line) +
                   ": decade " + std::to_string(decade_of(o.d.year)) +
@@ -1411,21 +1427,23 @@ void TucsonSeries::stray_run(std::size_t line, const Record& k, const Opening& o
   }
   run_to_ = line;
   if (!k.reads()) ++run_unread_;
+  run_of_next_ = run_of_next_ && o.kind == Opening::stray_of_next;
+}
+
+// The note of a run of more than one line.
+std::string TucsonSeries::run_text() const {
+  const std::size_t at = run_note_.find(", line ");
+  const std::size_t lines = run_to_ - run_from_ + 1;
+  return run_note_.substr(0, at) + ", lines " + std::to_string(run_from_) + " to " + std::to_string(run_to_) +
+         (run_unread_ == static_cast<int>(lines) ? ": lines that cannot be read"
+          : run_unread_ > 0 ? ": lines that form no series (" + std::to_string(run_unread_) + " of them cannot be read)"
+                            : ": lines that form no series") +
+         ": not read";
 }
 
 void TucsonSeries::flush_run() {
   if (run_from_ == 0) return;
-  if (run_to_ == run_from_) {
-    note(run_note_ + ": line left out");
-  } else {
-    const std::size_t at = run_note_.find(", line ");
-    const std::size_t lines = run_to_ - run_from_ + 1;
-    note(run_note_.substr(0, at) + ", lines " + std::to_string(run_from_) + " to " + std::to_string(run_to_) +
-         (run_unread_ == static_cast<int>(lines) ? ": lines that cannot be read"
-          : run_unread_ > 0 ? ": lines that form no series (" + std::to_string(run_unread_) + " of them cannot be read)"
-                            : ": lines that form no series") +
-         ": not read");
-  }
+  note(run_to_ == run_from_ ? run_note_ + ": line left out" : run_text());
   run_from_ = run_to_ = 0;
 }
 
@@ -1470,6 +1488,12 @@ bool TucsonSeries::read() {
       stray_run(k->no, *k, o);
       ahead_.use();
       continue;
+    }
+    // Lines of this series out of their place just before it: their note
+    // is the series' first.
+    if (run_from_ != 0 && run_of_next_ && run_unread_ == 0) {
+      pending_ = run_to_ == run_from_ ? run_note_ + ": line left out" : run_text();
+      run_from_ = run_to_ = 0;
     }
     flush_run();
     const bool ends = open(*k, o);

@@ -83,6 +83,7 @@ struct Damage {
   std::string where;  // the file, series, line and the case's seed
   std::string text;   // the damaged window as a file
   std::string base;   // the undamaged window as a file
+  std::size_t base_to = 0;  // when not 0: the undamaged window's lines before this one
   std::vector<PlainSeries> want;  // the series of the undamaged window
   std::size_t series = 0;         // the damaged series (index into want)
   std::set<std::size_t> damaged;  // window lines whose values may be missing or moved
@@ -148,6 +149,17 @@ inline std::vector<std::size_t> value_fields(const std::string& l, bool with_mar
 // The length of a line without its trailing blanks: damage among blanks
 // that follow the last field changes nothing.
 inline int text_end(const std::string& l) { return static_cast<int>(l.find_last_not_of(' ') + 1); }
+
+// Whether two lines carry the same name and year as a plain reading takes
+// them (a blank lost between them changes neither).
+inline bool same_head(const std::string& a, const std::string& b) {
+  auto name = [](const std::string& l) {
+    std::string n = l.substr(0, std::min<std::size_t>(8, l.size()));
+    return n.substr(0, n.find_last_not_of(' ') + 1);
+  };
+  auto year = [](const std::string& l) { return l.size() < 9 ? -99999 : std::atoi(l.substr(8, 4).c_str()); };
+  return name(a) == name(b) && year(a) == year(b);
+}
 
 inline bool has_marker(const std::string& l) {
   for (std::size_t c = 12; c + 6 <= l.size() && c < 72; c += 6) {
@@ -317,6 +329,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          // What the cut file holds: the series before, and the damaged one
          // up to the line before the cut one (that line's values free).
          d.want.resize(d.series + 1);
+         d.base_to = d.want[d.series].lines.back() + 1;  // the series after it are not read
          PlainSeries& p = d.want[d.series];
          std::size_t keep = 0;
          while (keep < p.from.size() && p.from[keep] <= t) ++keep;
@@ -335,7 +348,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          // The columns after it move: what the line then reads is what it
          // holds; among the values it may not show.
          d.any_value = true;
-         if (l.compare(0, 12, w[t], 0, 12) == 0) d.notes_min = 0;
+         if (same_head(l, w[t])) d.notes_min = 0;
          only_line(d, r, true);
          return true;
        }},
@@ -347,7 +360,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          replace_line(e, t, l);
          loses(d, t);
          d.any_value = true;
-         if (l.compare(0, 12, w[t], 0, 12) == 0) d.notes_min = 0;
+         if (same_head(l, w[t])) d.notes_min = 0;
          only_line(d, r, true);
          return true;
        }},
@@ -540,6 +553,10 @@ inline std::vector<Damage> damages_of(const std::string& file, const std::vector
       d.series = series;
       Edit e{w, std::vector<bool>(w.size(), false), 0, false};
       if (!kinds[k].make(e, t, role, g, d, w)) continue;
+      if (d.base_to != 0) {
+        d.base.clear();
+        for (std::size_t i = 0; i < d.base_to; ++i) d.base += w[i] + "\n";
+      }
       d.kind = kinds[k].name;
       d.where = file + ", series " + std::to_string(s + 1) + " " + want[series].name + ", its " +
                 role_name(role) + " line (line " + std::to_string(t + 1) + " of the window), seed " +

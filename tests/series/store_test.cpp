@@ -992,6 +992,21 @@ std::string breach(const test::Damage& d, const Reading& g, const Reading& base)
     };
     const long A = p.first, B = p.first + static_cast<long>(p.v.size()) - 1;
     const long a = s.first, b = s.first + static_cast<long>(s.v.size()) - 1;
+    // A series that lost its end marker in a file whose markers disagree is
+    // read in the units of the marker before it, which its note names.
+    float unit = 1;
+    if (j == d.series)
+      for (long y = std::max(A, a); y <= std::min(B, b); ++y) {
+        const std::size_t i = static_cast<std::size_t>(y - A);
+        const float v = s.v[static_cast<std::size_t>(y - a)];
+        if (d.damaged.count(p.from[i]) || p.v[i] == 0 || v == missing) continue;
+        for (float f : {10.0f, 0.1f})
+          if (near(v, p.v[i] * f) &&
+              std::any_of(g.notes.begin(), g.notes.end(),
+                          [](const std::string& n) { return n.find("(read as ") != std::string::npos; }))
+            unit = f;
+        break;
+      }
     int outside = 0;
     for (long y = a; y <= b; ++y) {
       const float v = s.v[static_cast<std::size_t>(y - a)];
@@ -1000,7 +1015,7 @@ std::string breach(const test::Damage& d, const Reading& g, const Reading& base)
         if (d.damaged.count(p.from[i])) {
           if (!near(v, p.v[i]) && v != missing && !d.any_value && !owned(v))
             return who + "year " + std::to_string(y) + " of the damaged line holds " + std::to_string(v);
-        } else if (!near(v, p.v[i])) {
+        } else if (!near(v, p.v[i] * unit)) {
           return who + "year " + std::to_string(y) + " holds " + std::to_string(v) + ", written " +
                  std::to_string(p.v[i]);
         }

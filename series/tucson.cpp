@@ -562,6 +562,8 @@ class TucsonSeries {
   void text_line(const std::string& rec);
   void stray_run(std::size_t line, const Record& k, const Opening& o);
   void flush_run();
+  void passed(const Record& k);
+  std::string passed_text() const;
   std::string run_text() const;
   void goes_on();
   void left_out(std::size_t line, const std::string& found, int repeat_of = 0);
@@ -629,6 +631,7 @@ class TucsonSeries {
   std::size_t run_from_ = 0, run_to_ = 0;
   int run_unread_ = 0;
   bool run_of_next_ = false;  // every line of it is one of the series after it
+  bool run_cut_ = false;      // its last line ends inside a field
   std::string run_note_;
 };
 
@@ -713,10 +716,16 @@ bool TucsonSeries::aligned(const DecadeLine& d) const {
   return ragged == 0 && !d.name.empty() && d.name[0] != ' ';
 }
 
+bool names_resemble(std::string_view own, std::string_view name);
+
 // Whether a name is the series' own written with one character changed,
 // or a column off (names of four characters or more).
 bool TucsonSeries::resembles(std::string_view name) const {
-  const std::string a = trimmed(std::string_view(sname_).substr(0, sname_w_));
+  return names_resemble(std::string_view(sname_).substr(0, sname_w_), name);
+}
+
+bool names_resemble(std::string_view own, std::string_view name) {
+  const std::string a = trimmed(own);
   std::string b = trimmed(name);
   b.erase(0, std::min(b.size(), b.find_first_not_of(' ')));
   if (a.size() < 4 || b.empty()) return false;  // a name of a few characters is any name
@@ -898,7 +907,11 @@ TucsonSeries::Opening TucsonSeries::plan(std::size_t at) {
     // In its own decade (repeated there, where it is full from that
     // decade's first year), or more than one decade later: its written
     // year cannot be right.
-    if (d.year == own->year && s.held == 10) return o;
+    if (d.year == own->year && s.held == 10) {
+      int same_values = 0;
+      for (int i = 0; i < 10; ++i) same_values += d.v[i] == own->v[i];
+      if (same_values >= 5) return o;  // the next line repeats it (a value or so changed)
+    }
     o.year = own->year - s.held;
     o.count = s.held;
     o.expected = own->year;
@@ -922,7 +935,8 @@ TucsonSeries::Opening TucsonSeries::plan(std::size_t at) {
     }
     return o;
   }
-  if (!index_ && c1 && s.held > room && aligned(d)) {
+  const DecadeLine* c1d = c1 && !c1->skip ? c1->r.find([](const DecadeLine&) { return true; }) : nullptr;
+  if (!index_ && c1 && s.held > room && aligned(d) && !(c1d && names_resemble(c1d->name, d.name))) {
     o.alone = true;
     o.count = s.held;
     o.note = read_as();
@@ -970,6 +984,15 @@ bool TucsonSeries::open(const Record& k, const Opening& o) {
   first_ = o.year;
   expected_ = o.expected;
   const std::string own = trimmed(sname_);
+  if (passed_from_ != 0) {
+    // Records before the series' first line with blank year columns.
+    const std::string where = passed_to_ == passed_from_
+                                  ? "line " + std::to_string(passed_from_)
+                                  : "lines " + std::to_string(passed_from_) + " to " + std::to_string(passed_to_);
+    const std::string text = "blank year columns before the first line: passed over";
+    if (pending_.empty()) pending_ = "*** series " + own + ", " + where + ": " + text;
+    else pending_ += "; " + where + ": " + text;
+  }
   if (k.control) {
     finding(k.no, "a control character in the name field: read as the first line of " + own);
   } else if (o.sname != o.d.name) {
@@ -1224,12 +1247,7 @@ void TucsonSeries::left_out(std::size_t line, const std::string& what, int repea
 
 // The decades from the expected one to the one before `year` are missing.
 void TucsonSeries::gap(std::size_t line, int year) {
-  const std::string passed =
-      passed_from_ == 0 ? ""
-      : passed_to_ == passed_from_
-          ? " (line " + std::to_string(passed_from_) + " before it has blank year columns)"
-          : " (lines " + std::to_string(passed_from_) + " to " + std::to_string(passed_to_) +
-                " before it have blank year columns)";
+  const std::string passed = passed_text();
   const std::string missing_years =
       "years " + std::to_string(expected_) + " to " + std::to_string(year - 1) + " missing";
   if (!pending_.empty() && pending_decade_ == expected_) {
@@ -1345,8 +1363,8 @@ std::string TucsonSeries::found(const Record& k, const DecadeLine* d) const {
 void TucsonSeries::end_before(const Record& k, const DecadeLine* d, const std::string& what) {
   drop_blank_tail();
   end_without_marker(k.no, "an end marker or decade " + std::to_string(expected_) + " expected, found " +
-                               found(k, d) + what + ": end marker missing, the series ends at " +
-                               std::to_string(first_ + n_ - 1));
+                               found(k, d) + what + passed_text() +
+                               ": end marker missing, the series ends at " + std::to_string(first_ + n_ - 1));
 }
 
 // The file ends inside a series: keep what was read, less the blank fields
@@ -1405,8 +1423,15 @@ void TucsonSeries::stray_run(std::size_t line, const Record& k, const Opening& o
     ++text_lines_;  // a line that cannot be read counts with the text lines
     if (text_lines_ > max_text_lines) stop("sbr trrw:  over 25 text lines");
   }
+  // A line ends inside a field when its last character is not the last of
+  // the name, year or a value field.
+  const int end = static_cast<int>(k.line.find_last_not_of(" \t\r") + 1);
+  const int year_end = (index_ ? index_layouts : ring_layouts)[0].year_col + 3;
+  const int first = index_ ? ix_pair_col : rw_value_col, w = index_ ? ix_pair_w : rw_value_w;
+  run_cut_ = end > year_end ? (end - first + 1) % w != 0 : end > year_end - 4 && end < year_end;
   if (run_from_ == 0) {
-    run_from_ = line;
+    run_from_ = passed_from_ != 0 ? passed_from_ : line;
+    passed_from_ = passed_to_ = 0;
     run_unread_ = 0;
     run_of_next_ = true;
     if (o.kind == Opening::stray_of_last) {
@@ -1430,6 +1455,26 @@ void TucsonSeries::stray_run(std::size_t line, const Record& k, const Opening& o
   run_of_next_ = run_of_next_ && o.kind == Opening::stray_of_next;
 }
 
+// A record passed over (its year columns are blank) that holds more than
+// blanks: named with what follows it.
+void TucsonSeries::passed(const Record& k) {
+  if (k.line.find_first_not_of(" \t\r") == std::string::npos) return;
+  if (!open_ && run_from_ != 0) {  // the rest of a line of the run
+    run_to_ = k.no;
+    return;
+  }
+  if (passed_from_ == 0) passed_from_ = k.no;
+  passed_to_ = k.no;
+}
+
+std::string TucsonSeries::passed_text() const {
+  if (passed_from_ == 0) return "";
+  return passed_to_ == passed_from_
+             ? " (line " + std::to_string(passed_from_) + " before it has blank year columns)"
+             : " (lines " + std::to_string(passed_from_) + " to " + std::to_string(passed_to_) +
+                   " before it have blank year columns)";
+}
+
 // The note of a run of more than one line.
 std::string TucsonSeries::run_text() const {
   const std::size_t at = run_note_.find(", line ");
@@ -1442,6 +1487,7 @@ std::string TucsonSeries::run_text() const {
 }
 
 void TucsonSeries::flush_run() {
+  run_cut_ = false;
   if (run_from_ == 0) return;
   note(run_to_ == run_from_ ? run_note_ + ": line left out" : run_text());
   run_from_ = run_to_ = 0;
@@ -1468,23 +1514,29 @@ bool TucsonSeries::read() {
       }
       return n_ != -999;
     }
-    // Records whose year columns are blank are passed over.
+    // Records whose year columns are blank are passed over; those that
+    // hold more than blanks are named with what follows them.
     if (k->skip) {
+      passed(*k);
       ahead_.use();
       continue;
     }
     if (!k->reads()) {
-      if (values_read(k->rec, index_)) {
+      if (values_read(k->rec, index_) || run_cut_) {
         stray_run(k->no, *k, Opening{});
       } else {
         flush_run();
+        passed_from_ = passed_to_ = 0;
         text_line(k->control ? fixlen(k->line, record_len) : k->rec);
       }
       ahead_.use();
       continue;
     }
+    // The rest of a line broken in two after a line that forms no series
+    // and ends inside a field belongs to it, unless it opens a series of
+    // more than one line.
     const Opening o = plan(0);
-    if (o.kind != Opening::series) {
+    if (o.kind != Opening::series || (run_cut_ && o.alone)) {
       stray_run(k->no, *k, o);
       ahead_.use();
       continue;
@@ -1517,11 +1569,9 @@ bool TucsonSeries::step() {
   }
   if (k->skip) {
     // A record with blank year columns is passed over; one that holds
-    // more than blanks is named where the series then misses a decade.
-    if (k->line.find_first_not_of(" \t\r") != std::string::npos) {
-      if (passed_from_ == 0) passed_from_ = k->no;
-      passed_to_ = k->no;
-    }
+    // more than blanks is named where the series then misses a decade or
+    // ends.
+    passed(*k);
     ahead_.use();
     return false;
   }

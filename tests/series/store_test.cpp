@@ -987,14 +987,14 @@ std::string breach(const test::Damage& d, const Reading& g, const Reading& base)
     std::vector<float> own;
     for (std::size_t i = 0; i < p.v.size(); ++i)
       if (d.damaged.count(p.from[i])) own.push_back(p.v[i]);
+    float unit = 1;  // set below
     auto owned = [&](float v) {
-      return std::any_of(own.begin(), own.end(), [&](float o) { return near(v, o); });
+      return std::any_of(own.begin(), own.end(), [&](float o) { return near(v, o) || near(v, o * unit); });
     };
     const long A = p.first, B = p.first + static_cast<long>(p.v.size()) - 1;
     const long a = s.first, b = s.first + static_cast<long>(s.v.size()) - 1;
     // A series that lost its end marker in a file whose markers disagree is
     // read in the units of the marker before it, which its note names.
-    float unit = 1;
     if (j == d.series)
       for (long y = std::max(A, a); y <= std::min(B, b); ++y) {
         const std::size_t i = static_cast<std::size_t>(y - A);

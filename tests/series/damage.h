@@ -561,19 +561,25 @@ inline std::vector<Damage> damages_of(const std::string& file, const std::vector
       d.where = file + ", series " + std::to_string(s + 1) + " " + want[series].name + ", its " +
                 role_name(role) + " line (line " + std::to_string(t + 1) + " of the window), seed " +
                 std::to_string(seed);
+      // A series that lost its end marker shows it at the next line.
+      const bool end = role == Role::last || role == Role::single;
       std::size_t rec = 1;
+      bool after = false;  // the damage's last line is behind
       for (std::size_t i = 0; i < e.out.size(); ++i) {
         const std::size_t n = records_in(e.out[i]);
         if (e.mark[i] || (e.deleted && i == e.anchor)) {
           if (d.rec_from == 0) d.rec_from = rec;
           d.rec_to = rec + n - 1;
+          after = end;
+        } else if (after && e.out[i].find_first_not_of(' ') != std::string::npos) {
+          d.rec_to = rec;
+          after = false;
         }
         rec += n;
         d.text += e.out[i] + "\n";
       }
       if (d.rec_from == 0) d.rec_from = d.rec_to = rec;  // past the last record
-      // A series that lost its end marker shows it at the line after.
-      if (role == Role::last || role == Role::single) ++d.rec_to;
+      if (after) ++d.rec_to;
       all.push_back(std::move(d));
     }
   }

@@ -904,9 +904,9 @@ TucsonSeries::Opening TucsonSeries::plan(std::size_t at) {
   // the series.
   if (own && own->year == nd) return o;
   if (own && !index_ && own->year != nd + 10) {
-    // In its own decade (repeated there, where it is full from that
-    // decade's first year), or more than one decade later: its written
-    // year cannot be right.
+    // In its own decade (but for a line full from that decade's first year
+    // that the next line repeats, most of its values the same), or more than
+    // one decade later: its written year cannot be right.
     if (d.year == own->year && s.held == 10) {
       int same_values = 0;
       for (int i = 0; i < 10; ++i) same_values += d.v[i] == own->v[i];

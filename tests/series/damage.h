@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -86,7 +85,10 @@ struct Damage {
   std::size_t base_to = 0;  // when not 0: the undamaged window's lines before this one
   std::vector<PlainSeries> want;  // the series of the undamaged window
   std::size_t series = 0;         // the damaged series (index into want)
-  std::set<std::size_t> damaged;  // window lines whose values may be missing or moved
+  std::vector<std::size_t> damaged;  // window lines whose values may be missing or moved
+  bool is_damaged(std::size_t line) const {
+    return std::find(damaged.begin(), damaged.end(), line) != damaged.end();
+  }
   bool any_value = false;         // the damaged line's values may change (digits changed)
   bool may_vanish = false;        // the damaged series may be lost (its only line damaged)
   bool name_free = false;         // its name may change (its only line's name damaged)
@@ -181,7 +183,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
     e.mark.insert(e.mark.begin() + static_cast<std::ptrdiff_t>(t + 1), true);
   };
   // The damaged line's values may be lost or stand elsewhere in its decade.
-  auto loses = [](Damage& d, std::size_t t) { d.damaged.insert(t); };
+  auto loses = [](Damage& d, std::size_t t) { d.damaged.push_back(t); };
   // A one-line series whose only line is damaged may be lost, and a damage
   // that leaves a line well formed cannot be seen.
   auto only_line = [](Damage& d, Role r, bool) {
@@ -505,11 +507,11 @@ inline const std::vector<DamageKind>& damage_kinds() {
 }
 
 // Every damage of every kind at every role in the series `s` of `full` (the
-// file's lines, line ends removed); `file` names it in the cases.
+// file's lines, line ends removed; `whole` its plain reading); `file` names
+// it in the cases.
 inline std::vector<Damage> damages_of(const std::string& file, const std::vector<std::string>& full,
-                                      std::size_t s) {
+                                      const std::vector<PlainSeries>& whole, std::size_t s) {
   std::vector<Damage> all;
-  const std::vector<PlainSeries> whole = plain_read(full);
   if (s >= whole.size()) return all;
   const std::size_t from = s <= 1 ? 0 : whole[s - 1].lines.front();
   const std::size_t to = s + 2 >= whole.size() ? full.size() : whole[s + 1].lines.back() + 1;

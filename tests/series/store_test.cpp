@@ -986,7 +986,7 @@ std::string breach(const test::Damage& d, const Reading& g, const Reading& base)
     // The damaged line's own values, which may stand elsewhere in it.
     std::vector<float> own;
     for (std::size_t i = 0; i < p.v.size(); ++i)
-      if (d.damaged.count(p.from[i])) own.push_back(p.v[i]);
+      if (d.is_damaged(p.from[i])) own.push_back(p.v[i]);
     float unit = 1;  // set below
     auto owned = [&](float v) {
       return std::any_of(own.begin(), own.end(), [&](float o) { return near(v, o) || near(v, o * unit); });
@@ -999,7 +999,7 @@ std::string breach(const test::Damage& d, const Reading& g, const Reading& base)
       for (long y = std::max(A, a); y <= std::min(B, b); ++y) {
         const std::size_t i = static_cast<std::size_t>(y - A);
         const float v = s.v[static_cast<std::size_t>(y - a)];
-        if (d.damaged.count(p.from[i]) || p.v[i] == 0 || v == missing) continue;
+        if (d.is_damaged(p.from[i]) || p.v[i] == 0 || v == missing) continue;
         for (float f : {10.0f, 0.1f})
           if (near(v, p.v[i] * f) &&
               std::any_of(g.notes.begin(), g.notes.end(),
@@ -1012,7 +1012,7 @@ std::string breach(const test::Damage& d, const Reading& g, const Reading& base)
       const float v = s.v[static_cast<std::size_t>(y - a)];
       if (y >= A && y <= B) {
         const std::size_t i = static_cast<std::size_t>(y - A);
-        if (d.damaged.count(p.from[i])) {
+        if (d.is_damaged(p.from[i])) {
           if (!near(v, p.v[i]) && v != missing && !d.any_value && !owned(v))
             return who + "year " + std::to_string(y) + " of the damaged line holds " + std::to_string(v);
         } else if (!near(v, p.v[i] * unit)) {
@@ -1025,7 +1025,7 @@ std::string breach(const test::Damage& d, const Reading& g, const Reading& base)
       }
     }
     for (long y = A; y <= B; ++y)
-      if ((y < a || y > b) && !d.damaged.count(p.from[static_cast<std::size_t>(y - A)]))
+      if ((y < a || y > b) && !d.is_damaged(p.from[static_cast<std::size_t>(y - A)]))
         return who + "the value of " + std::to_string(y) + " is lost";
   }
   const long added = static_cast<long>(g.notes.size()) - static_cast<long>(base.notes.size());
@@ -1062,10 +1062,11 @@ TEST(TrreadDamagedFiles, GeneratedDamagesOfOneLine) {
     std::vector<std::string> lines = test::read_lines(dir + "/" + file);
     for (auto& l : lines)
       if (!l.empty() && l.back() == '\r') l.pop_back();
-    const std::size_t n = plain_read(lines).size();
+    const std::vector<PlainSeries> whole = plain_read(lines);
+    const std::size_t n = whole.size();
     std::map<std::string, Reading> bases;
     for (std::size_t s : std::set<std::size_t>{0, n / 2, n - 1}) {
-      for (const test::Damage& d : test::damages_of(file, lines, s)) {
+      for (const test::Damage& d : test::damages_of(file, lines, whole, s)) {
         auto b = bases.find(d.base);
         if (b == bases.end()) b = bases.emplace(d.base, read_text(d.base)).first;
         const std::string why = breach(d, read_text(d.text), b->second);

@@ -171,6 +171,16 @@ inline bool has_marker(const std::string& l) {
   return false;
 }
 
+// A line with one digit of its year (columns 9-12) changed.
+inline std::string mistype_year(std::string l, std::mt19937& g) {
+  std::vector<std::size_t> digits;
+  for (std::size_t i = 8; i < 12; ++i)
+    if (std::isdigit(static_cast<unsigned char>(l[i]))) digits.push_back(i);
+  const std::size_t at = digits[static_cast<std::size_t>(pick(g, 0, static_cast<int>(digits.size()) - 1))];
+  l[at] = static_cast<char>('0' + (l[at] - '0' + pick(g, 1, 9)) % 10);
+  return l;
+}
+
 // Every kind of damage of one line.
 inline const std::vector<DamageKind>& damage_kinds() {
   using W = const std::vector<std::string>;
@@ -191,6 +201,15 @@ inline const std::vector<DamageKind>& damage_kinds() {
     d.may_vanish = true;
     d.name_free = true;
     d.notes_min = 0;
+  };
+  // Line t becomes l, whose columns after a character moved: what it then
+  // reads is what it holds; among the values it may not show.
+  auto columns_moved = [=](Edit& e, std::size_t t, Role r, Damage& d, W& w, const std::string& l) {
+    replace_line(e, t, l);
+    loses(d, t);
+    d.any_value = true;
+    if (same_head(l, w[t])) d.notes_min = 0;
+    only_line(d, r, true);
   };
   static const std::vector<DamageKind> kinds = {
       {"line deleted",
@@ -345,13 +364,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          const std::size_t at = static_cast<std::size_t>(pick(g, 0, text_end(w[t]) - 1));
          std::string l = w[t];
          l.insert(at, 1, l[at]);
-         replace_line(e, t, l);
-         loses(d, t);
-         // The columns after it move: what the line then reads is what it
-         // holds; among the values it may not show.
-         d.any_value = true;
-         if (same_head(l, w[t])) d.notes_min = 0;
-         only_line(d, r, true);
+         columns_moved(e, t, r, d, w, l);
          return true;
        }},
       {"a character lost",
@@ -359,11 +372,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          const std::size_t at = static_cast<std::size_t>(pick(g, 0, text_end(w[t]) - 1));
          std::string l = w[t];
          l.erase(at, 1);
-         replace_line(e, t, l);
-         loses(d, t);
-         d.any_value = true;
-         if (same_head(l, w[t])) d.notes_min = 0;
-         only_line(d, r, true);
+         columns_moved(e, t, r, d, w, l);
          return true;
        }},
       {"name in lower case",
@@ -396,27 +405,16 @@ inline const std::vector<DamageKind>& damage_kinds() {
        }},
       {"year mistyped",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         std::string l = w[t];
-         std::vector<std::size_t> digits;
-         for (std::size_t i = 8; i < 12; ++i)
-           if (std::isdigit(static_cast<unsigned char>(l[i]))) digits.push_back(i);
-         const std::size_t at = digits[static_cast<std::size_t>(pick(g, 0, static_cast<int>(digits.size()) - 1))];
-         l[at] = static_cast<char>('0' + (l[at] - '0' + pick(g, 1, 9)) % 10);
-         replace_line(e, t, l);
+         replace_line(e, t, mistype_year(w[t], g));
          loses(d, t);
          only_line(d, r, false);
          return true;
        }},
       {"name and year mistyped",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
-         std::string l = w[t];
+         std::string l = mistype_year(w[t], g);
          const std::size_t at = static_cast<std::size_t>(pick(g, 0, static_cast<int>(l.find_last_not_of(' ', 7))));
          l[at] = l[at] == 'Q' ? 'R' : 'Q';
-         std::vector<std::size_t> digits;
-         for (std::size_t i = 8; i < 12; ++i)
-           if (std::isdigit(static_cast<unsigned char>(l[i]))) digits.push_back(i);
-         const std::size_t y = digits[static_cast<std::size_t>(pick(g, 0, static_cast<int>(digits.size()) - 1))];
-         l[y] = static_cast<char>('0' + (l[y] - '0' + pick(g, 1, 9)) % 10);
          replace_line(e, t, l);
          loses(d, t);
          only_line(d, r, false);

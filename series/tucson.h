@@ -48,31 +48,34 @@ int decade_position(int year);
 // entry (or depth is null), `pos` in/out (advanced by one per series, -999 at
 // the end), `echo` a channel for the title lines (0: none), `title` out (its
 // first 80 columns), `hdrline` out (the first three text lines of the file).
-// Each decade line's name and year are checked against the series being
-// read: a line of another name ends the series (end marker missing; the
-// line starts the next call's series), unless it begins a run of lines that
-// continue the series' decades after which the series' own name goes on
-// (lines mislabelled inside it, read as its own; a run that holds an end
-// marker is a series of its own) or it is the series' last line in the
-// expected decade, holding the end marker; lines of the series' name that
-// go back (or start inside a later decade) and run on with values of their
-// own start another series of that name. A first line takes the next
-// line's name when that one continues its decades and its name goes on,
-// and its values end where the next decade begins whatever year is written
-// (index values stand at their positions); a series of one line keeps its
-// written year. A control character in a line's name or year columns
-// belongs to no name: the line is read where its name and decade are the
-// series' expected ones, else left out. A missing decade becomes missing
-// values (-9.99, depth 0); a repeated or backward decade, a year that is no
-// decade's first or that the next line contradicts, and a line that cannot
-// be read are left out. A line whose sign column may also be the last
-// character of a name is read in the layout under which it continues the
-// series. A series that the file ends without its end marker is kept (a
-// field that the end of the file cuts is no value); a series that lost its
-// marker is read in the units of the file's last marker (hundredths before
-// any), which the note names. Each such finding writes one "***" line to
-// the console and, when `notes` is given, the same text (from "***") to it;
-// the caller puts them in its report.
+// Every decade line is read with the lines around it in view, to one rule:
+// a value is stored only at the year its own line's year field gives it, in
+// the series whose name that line carries, and only where the line fits
+// that series' sequence of decades. A line that does not fit (shifted, a
+// piece of a broken line, pasted from another series, name and year
+// mistyped, a repeated decade, a line that cannot be read) is left out and
+// the series goes on; a missing decade, a blank field, a field cut by the
+// record's end and an end marker among the values are missing values
+// (-9.99, depth 0); no single stray line splits, merges or starts a series
+// (lines that form no series are named, not read). A line of another name
+// in the expected decade that begins a run of lines after which the
+// series' name goes on, or that holds the end marker, is read as the
+// series'; lines of the series' name that go back and run on with values
+// of their own start another series of that name. A first line takes the
+// next line's name when that one continues its decades and its name goes
+// on, and its values end where the next decade begins whatever year is
+// written (index values stand at their positions); a series of one line
+// keeps its written year. A control character in a line's name or year
+// columns belongs to no name: the line is read where its name and decade
+// are the series' expected ones, else left out. A line whose sign column
+// may also be the last character of a name is read in the layout under
+// which it continues the series. A series that the file ends without its
+// end marker is kept (a field that the end of the file cuts is no value); a
+// series that lost its marker is read in the units of the file's other
+// markers where they agree, else of the last marker before it (hundredths
+// before any), which the note names. The findings on consecutive lines
+// form one note: one "***" line on the console and, when `notes` is given,
+// the same text (from "***") in it; the caller puts them in its report.
 //
 // Write modes "mw", "iw", "cr": `name`, `first`, `n`, `values` in; `depth`
 // per-value sample depth when non-null and depth[0] > 0 (else 1); `tag` the

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "blocks.h"
 #include "platform/fields.h"
+#include "series/missing.h"
 #include "series/store.h"
+#include "series/tucson.h"
+#include "series/damage.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -357,19 +364,22 @@ TEST(TrreadLimits, SpanBeyondFourDigitYears) {
   struct Case {
     const char* what;
     const char* skind;
-    std::string series;
+    std::string series, second;  // a second series of the same years
     int first;
   };
+  // (A ring-width line of a series' name and years right after it would be
+  // a copy of its line: the second one has a name of its own.)
   const std::vector<Case> cases = {
-      {"ring widths, layout C", "mr", "DEEP01-20000   100   137   174 -9999\n", -20000},
-      {"indices, layout C", "ir", ix + "\n", -20000},
-      {"self-describing", "mr", sd, 20000},
-      {"compact", "cd", cd, 15000},
+      {"ring widths, layout C", "mr", "DEEP01-20000   100   137   174 -9999\n",
+       "DEEP02-20000   100   137   174 -9999\n", -20000},
+      {"indices, layout C", "ir", ix + "\n", ix + "\n", -20000},
+      {"self-describing", "mr", sd, sd, 20000},
+      {"compact", "cd", cd, cd, 15000},
   };
   for (const Case& c : cases) {
     for (int copies : {1, 2}) {
       SCOPED_TRACE(std::string(c.what) + " x" + std::to_string(copies));
-      test::write_file("d.txt", copies == 1 ? c.series : c.series + c.series);
+      test::write_file("d.txt", copies == 1 ? c.series : c.series + c.second);
       const Result r = run_trread("d.txt", c.skind);
       ASSERT_EQ(tsi1.nc, copies);
       EXPECT_EQ(tsi1.itab(copies + 1, ify), c.first);
@@ -386,7 +396,8 @@ TEST(TrreadLimits, SpanBeyondFourDigitYears) {
 // --------------------------------------------------------------- real data
 
 TEST(TrreadRealFiles, EveryFileReads) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "cana209.rwl", "cana326_error.rwl", "co021.rwl", "nc004.rwl",
+                  "nm580.rwl", "viet001.rwl", "wa082.rwl", "wwr.rwl");
   // Expected values from an independent Python reader of the documented
   // layout (cana209's EGR108 has its year one column left, so the documented
   // field reads 713 for 1713).
@@ -467,49 +478,8 @@ TEST(TrreadRealFiles, PublishedFaultsAreReportedAndNothingIsLost) {
 
 // ----------------------------------------------------------- damaged files
 
-// A well-formed Tucson ring-width file in layout A, read with nothing but
-// its columns: field i of a line is the year on the line plus i (a first
-// line's fields end where the series' second line begins); 999 ends a
-// series in hundredths, -9999 one in thousandths. The reference for the
-// damaged copies below.
-struct PlainSeries {
-  std::string name;
-  int first = 0;
-  std::vector<float> v;
-};
-std::vector<PlainSeries> plain_read(const std::vector<std::string>& lines) {
-  std::vector<PlainSeries> out;
-  std::vector<long> w;
-  int first = 0;
-  std::size_t lines_read = 0, first_line_values = 0;
-  for (std::string l : lines) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    l.resize(80, ' ');
-    const std::string y = l.substr(8, 4);
-    if (y.find_first_not_of(' ') == std::string::npos ||
-        y.find_first_not_of(" -0123456789") != std::string::npos)
-      continue;  // a header or blank line
-    if (w.empty()) {
-      first = std::atoi(y.c_str());
-      lines_read = 0;
-    }
-    if (++lines_read == 2) first = std::atoi(y.c_str()) - static_cast<int>(first_line_values);
-    for (int i = 0; i < 10; ++i) {
-      const long f = std::atol(l.substr(12 + 6 * i, 6).c_str());
-      if (f == 999 || f == -9999) {
-        PlainSeries s{l.substr(0, 8), first, {}};
-        for (long x : w) s.v.push_back(f == 999 ? x / 100.0f : x / 1000.0f);
-        out.push_back(s);
-        w.clear();
-        break;
-      }
-      if (l.substr(12 + 6 * i, 6).find_first_not_of(' ') == std::string::npos) break;
-      w.push_back(f);
-    }
-    if (lines_read == 1) first_line_values = w.size();
-  }
-  return out;
-}
+using test::PlainSeries;
+using test::plain_read;
 
 // The store holds the series of `want` in their order, each value at its
 // own year; the years gap_from to gap_to of the series gap_series hold the
@@ -534,6 +504,14 @@ void expect_store_holds(const std::vector<PlainSeries>& want, const std::string&
       }
     }
   }
+}
+
+// The fatal failures of the test so far (a table's rows go on after one).
+int fatal_failures() {
+  const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int n = 0;
+  for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).fatally_failed();
+  return n;
 }
 
 // Damaged copies of published files: every value not in the damaged decade
@@ -638,7 +616,7 @@ TEST(TrreadDamagedFiles, NoValueMovesAndNoSeriesMerges) {
 // line on the console and one in the report's reading section, besides the
 // notes the published file gets itself.
 TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
-  TOBRIK_NEED_RWL(dir);
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "nm580.rwl", "cana326_error.rwl", "nc004.rwl");
   using Lines = std::vector<std::string>;
   using Series = std::vector<PlainSeries>;
   auto set = [](Lines& l, std::size_t line, std::size_t col, const std::string& text) {
@@ -667,7 +645,8 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     for (auto& p : s)
       if (p.name == fixlen(name, 8)) return p;
     ADD_FAILURE() << name;
-    return s.front();
+    static PlainSeries none;
+    return none;
   };
   // The second series takes the first one's name after its marker is lost.
   auto same_name = [&](const std::string& a, const std::string& b) {
@@ -679,6 +658,14 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
   };
   auto renamed = [&](const std::string& b, const std::string& a) {
     return [&, a, b](Series& s) { series(s, b).name = fixlen(a, 8); };
+  };
+  // The years from..to of a series hold no value.
+  auto missing_at = [&](const std::string& name, int from, int to) {
+    return [&, name, from, to](Series& s) {
+      PlainSeries& p = series(s, name);
+      for (int y = std::max(from, p.first); y <= to && y - p.first < static_cast<int>(p.v.size()); ++y)
+        p.v[static_cast<std::size_t>(y - p.first)] = missing;
+    };
   };
   struct Case {
     const char* what;
@@ -737,11 +724,109 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
        },
        "*** series TH1011, line 1309: an end marker or decade 1980 expected, found TH1012 1691: "
        "end marker missing, the series ends at 1975 (read as thousandths of a millimetre)"},
+      // Stray lines inside a series are left out; the series goes on.
+      {"middle line shifted one column left", "nc004.rwl",
+       [](Lines& l) { l[262].erase(0, 1); }, missing_at("110131", 1860, 1869),
+       "*** series 110131, line 263: decade 1860 expected, found 10131  1 860: line left out, years "
+       "1860 to 1869 missing"},
+      {"middle line shifted one column right", "nc004.rwl",
+       [](Lines& l) { l[262].insert(0, " "); }, missing_at("110131", 1860, 1869),
+       "*** series 110131, line 263: decade 1860 expected, found  110131 186: line left out, years "
+       "1860 to 1869 missing"},
+      {"CR before the year", "ca533.rwl", [](Lines& l) { l[73].insert(8, "\r"); },
+       missing_at("CAM021", 1700, 1709),
+       "*** series CAM021, line 75: decade 1700 expected, found 1700 32: line left out, years 1700 to "
+       "1709 missing"},
+      {"CR among the values", "ca533.rwl", [](Lines& l) { l[73].insert(30, "\r"); },
+       missing_at("CAM021", 1703, 1709),
+       "*** series CAM021, line 74: the line ends before 1703: 1703 to 1709 read as missing values; "
+       "line 75: decade 1710 expected, found     16 22: line left out"},
+      {"another series' line pasted into a series", "ca533.rwl",
+       [](Lines& l) { l.insert(l.begin() + 74, l[137]); }, nullptr,
+       "*** series CAM021, line 75: decade 1710 expected, found CAM031 1700: line left out"},
+      {"name and year both mistyped", "ca533.rwl", [&](Lines& l) { set(l, 74, 1, "CAMX21  1790"); },
+       missing_at("CAM021", 1700, 1709),
+       "*** series CAM021, line 74: decade 1700 expected, found CAMX21 1790: line left out, years "
+       "1700 to 1709 missing"},
+      // The first is kept.
+      {"decade line repeated with one value changed", "ca533.rwl",
+       [&](Lines& l) {
+         l.insert(l.begin() + 74, l[73]);
+         set(l, 75, 25, "    43");  // 36 + 7
+       },
+       nullptr,
+       "*** series CAM021, line 75: decade 1710 expected, found 1700 again, with values other than "
+       "those of line 74: line left out"},
+      // An end marker among a series' values is a value written wrong: the
+      // series goes on in the units of its own marker.
+      {"end marker among the values, hundredths", "ca533.rwl",
+       [&](Lines& l) { set(l, 74, 31, " -9999"); }, missing_at("CAM021", 1703, 1703),
+       "*** series CAM021, line 74: the end marker -9999 among the values, at 1703: read as missing "
+       "values"},
+      {"end marker ending a middle line", "ca533.rwl", [&](Lines& l) { set(l, 74, 67, " -9999"); },
+       missing_at("CAM021", 1709, 1709),
+       "*** series CAM021, line 74: the end marker -9999 among the values, at 1709: read as missing "
+       "values"},
+      {"end marker among the values, thousandths", "nm580.rwl",
+       [&](Lines& l) { set(l, 17, 37, "   999"); }, missing_at("BCS05B", 1504, 1504),
+       "*** series BCS05B, line 17: the end marker 999 among the values, at 1504: read as missing "
+       "values"},
+      {"last line with its end marker pasted twice", "ca533.rwl",
+       [](Lines& l) { l.insert(l.begin() + 46, l[45]); }, nullptr,
+       "*** series CAM011, line 47: decade 1980 again after the series' end on line 46: line left "
+       "out"},
+      // Ids one character longer push the year out of its columns: the
+      // series cannot be read, and its lines are named, not read.
+      {"a run of lines that cannot be read between two series", "ca533.rwl",
+       [&](Lines& l) {
+         Lines run;
+         for (std::size_t i = lines_of(l, "CAM031").second - 7; i < lines_of(l, "CAM031").second; ++i)
+           run.push_back("CAM031ABC" + l[i].substr(8));
+         l.insert(l.begin() + 46, run.begin(), run.end());
+       },
+       nullptr,
+       "*** series CAM031AB, lines 47 to 53: lines that cannot be read: not read"},
+      {"first line written in a later decade than the next line", "ca533.rwl",
+       [&](Lines& l) { set(l, 47, 9, "1443"); }, nullptr,
+       "*** series CAM021, line 47: first year 1443 written, 1433 taken: the line's 7 values end "
+       "where decade 1440 begins"},
+      // Zeros come only from written zeros.
+      {"blank fields inside a middle line", "ca533.rwl",
+       [&](Lines& l) { set(l, 74, 25, std::string(12, ' ')); }, missing_at("CAM021", 1702, 1703),
+       "*** series CAM021, line 74: blank fields at 1702 to 1703: read as missing values"},
+      {"a middle line cut short", "ca533.rwl", [](Lines& l) { l[73].resize(42); },
+       missing_at("CAM021", 1705, 1709),
+       "*** series CAM021, line 74: the line ends before 1705: 1705 to 1709 read as missing values"},
+      // Every other series of the file ends in -9999.
+      {"the first series of a thousandths file without its end marker", "nm580.rwl",
+       [&](Lines& l) { drop_marker(l[65]); }, nullptr,
+       "*** series BCS05B, line 67: an end marker or decade 2000 expected, found BCS06A 1271: end "
+       "marker missing, the series ends at 1990 (read as thousandths of a millimetre)"},
+      {"DEL between name and year", "ca533.rwl", [&](Lines& l) { set(l, 74, 7, "\x7f"); }, nullptr,
+       "*** series CAM021, line 74: a control character in the name field: read as decade 1700 of "
+       "CAM021"},
+      {"a repeated pair of lines starting inside a decade", "ca533.rwl",
+       [](Lines& l) {
+         const Lines pair(l.begin() + 46, l.begin() + 48);
+         l.insert(l.begin() + 48, pair.begin(), pair.end());
+       },
+       nullptr,
+       "*** series CAM021, line 49: decade 1450 expected, found 1433: line left out; line 50: decade "
+       "1450 expected, found 1440: line left out"},
+      {"a year mistyped within the expected decade after a full line", "ca533.rwl",
+       [&](Lines& l) { set(l, 74, 9, "1703"); }, missing_at("CAM021", 1700, 1709),
+       "*** series CAM021, line 74: decade 1700 expected, found 1703: line left out, years 1700 to "
+       "1709 missing"},
+      // The missing code is not scaled with the series' thousandths.
+      {"a missing decade in a thousandths series", "nm580.rwl",
+       [](Lines& l) { l.erase(l.begin() + 16); }, missing_at("BCS05B", 1500, 1509),
+       "*** series BCS05B, line 17: decade 1500 expected, found 1510: years 1500 to 1509 missing"},
   };
   // One row; a failed assertion ends the row, not the table.
   auto check = [&](const Case& c) {
     TempDir tmp;
     const Lines good = test::read_lines(dir + "/" + c.file);
+    ASSERT_FALSE(good.empty()) << c.file << " cannot be read";
     Series want = plain_read(good);
     if (c.changes) c.changes(want);
     Lines bad = good;
@@ -754,6 +839,7 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     std::vector<std::string> own;
     for (const auto& l : run_trread("d.rwl").report)
       if (l.rfind(" *** series", 0) == 0) own.push_back(l);
+    const std::string header = commands.hdrline[0];
     c.damage(bad);
     content.clear();
     for (std::size_t i = 0; i < bad.size(); ++i)
@@ -761,8 +847,9 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
     test::write_file("d.rwl", content);
     const Result r = run_trread("d.rwl");
 
+    const int fatal = fatal_failures();
     expect_store_holds(want);
-    if (::testing::Test::HasFatalFailure()) return;
+    if (fatal_failures() > fatal) return;
     // The file's own notes and the damage's one, on the console and in the
     // reading section.
     std::vector<std::string> notes;
@@ -782,13 +869,220 @@ TEST(TrreadDamagedFiles, EachDamageOfOneLine) {
       EXPECT_NE(r.screen.find(" " + c.message + "\n"), std::string::npos);
     }
     // No damaged line becomes a header line.
-    const std::string h1 = std::string(c.file) == "ca533.rwl" ? "" : rtrim(good[0].substr(0, good[0].find('\r')));
-    EXPECT_EQ(commands.hdrline[0], fixlen(h1, 85));
+    EXPECT_EQ(commands.hdrline[0], header);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     check(c);
   }
+}
+
+
+// The units of a series that lost its end marker come from its own data
+// file, not from the one read before it in the run.
+TEST(TrreadDamagedFiles, UnitsOfALostMarkerComeFromItsOwnFile) {
+  TOBRIK_NEED_RWL(dir, "nm580.rwl", "ca533.rwl");
+  TempDir tmp;
+  run_trread(dir + "/nm580.rwl");  // thousandths
+  std::vector<std::string> lines = test::read_lines(dir + "/ca533.rwl");
+  const std::vector<PlainSeries> want = plain_read(lines);
+  lines[45].resize(lines[45].find("   999"));  // CAM011's last line
+  std::string content;
+  for (const auto& l : lines) content += l + "\n";
+  test::write_file("d.rwl", content);
+  const Result r = run_trread("d.rwl");
+  expect_store_holds(want);
+  EXPECT_TRUE(has_line(r.report, " *** series CAM011, line 47: an end marker or decade 1990 expected, "
+                                 "found CAM021 1433: end marker missing, the series ends at 1983 "
+                                 "(read as hundredths of a millimetre)"));
+}
+
+// ------------------------------------------------ generated damages of one line
+
+// What a data file reads as through the Tucson reader, series by series as
+// trread takes them (a series without a valid value is skipped): its
+// series, its notes (the lines trread puts in the report's reading
+// section), the screen and the first header line.
+struct Reading {
+  std::vector<PlainSeries> series;
+  std::vector<std::string> notes;
+  std::string screen, header, stop;
+};
+
+Reading read_text(const std::string& text) {
+  test::write_file("d.rwl", text);
+  Reading g;
+  ScriptedConsole sc("\n\n\n");
+  channels().open(logunits.ludata, "d.rwl", OpenStatus::old);
+  std::array<std::string, 3> hdr;
+  std::string title(85, ' ');
+  std::vector<std::string> notes;
+  try {
+    for (int pos = 0;;) {
+      std::string name(8, ' ');
+      int first = 0, n = 0;
+      trrw(name, first, n, work_.data(), mask_.data(), pos, logunits.ludata, 0, "mr", title, "   ",
+           maxlen, hdr, &notes);
+      for (const auto& t : notes) g.notes.push_back(" " + t);
+      notes.clear();
+      if (n == -999) break;
+      if (n > maxlen) {
+        g.stop = "a series of " + std::to_string(n) + " years";
+        break;
+      }
+      if (std::none_of(work_.begin(), work_.begin() + std::min(n, maxlen),
+                       [](float v) { return !is_missing(v, false); }))
+        continue;
+      g.series.push_back({name, first, std::vector<float>(work_.begin(), work_.begin() + n), {}, {}});
+    }
+  } catch (const ProgramStop& s) {
+    g.stop = s.text.empty() ? "a stop" : s.text;
+  }
+  channels().close(logunits.ludata);
+  g.screen = sc.screen();
+  g.header = hdr[0];
+  return g;
+}
+
+// The records a note names: "line N", "lines N to M", "lines N and M"; a
+// note of a file that ends inside a series names the end of the file.
+bool names_records(const std::string& note, std::size_t from, std::size_t to, std::size_t last) {
+  bool any = false;
+  for (std::size_t at = note.find("line"); at != std::string::npos; at = note.find("line", at + 1)) {
+    std::size_t i = at + 4;
+    if (i < note.size() && note[i] == 's') ++i;
+    if (i >= note.size() || note[i] != ' ' || i + 1 >= note.size() || !std::isdigit(static_cast<unsigned char>(note[i + 1])))
+      continue;
+    char* e = nullptr;
+    const std::size_t a = std::strtoul(note.c_str() + i + 1, &e, 10);
+    std::size_t b = a;
+    for (const char* sep : {" to ", " and "})
+      if (std::string(e).rfind(sep, 0) == 0 && std::isdigit(static_cast<unsigned char>(e[std::string(sep).size()])))
+        b = std::strtoul(e + std::string(sep).size(), nullptr, 10);
+    any = true;
+    if (a <= to && b >= from) return true;
+  }
+  return !any && note.find("end of the file") != std::string::npos && to >= last;
+}
+
+// Why the reading `g` of the damaged copy breaks the rule (empty: it
+// holds): a value outside the damaged line moved, vanished, changed or was
+// invented; the series count changed; the notes the damage adds are not
+// one that names its line (none where it cannot be seen).
+std::string breach(const test::Damage& d, const Reading& g, const Reading& base) {
+  if (!g.stop.empty()) return "the run stopped: " + g.stop;
+  const std::size_t want_n = d.want.size();
+  const bool vanished = d.may_vanish && g.series.size() + 1 == want_n;
+  if (g.series.size() != want_n && !vanished)
+    return std::to_string(g.series.size()) + " series read, " + std::to_string(want_n) + " written";
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(b)); };
+  for (std::size_t k = 0, j = 0; k < g.series.size(); ++k, ++j) {
+    if (vanished && j == d.series) ++j;
+    const PlainSeries& p = d.want[j];
+    const PlainSeries& s = g.series[k];
+    const std::string who = "series " + std::to_string(k + 1) + " " + rtrim(s.name) + ": ";
+    if (s.name != p.name && !(d.name_free && j == d.series))
+      return who + "read for " + rtrim(p.name);
+    // The damaged line's own values, which may stand elsewhere in it.
+    std::vector<float> own;
+    for (std::size_t i = 0; i < p.v.size(); ++i)
+      if (d.is_damaged(p.from[i])) own.push_back(p.v[i]);
+    float unit = 1;  // set below
+    auto owned = [&](float v) {
+      return std::any_of(own.begin(), own.end(), [&](float o) { return near(v, o) || near(v, o * unit); });
+    };
+    const long A = p.first, B = p.first + static_cast<long>(p.v.size()) - 1;
+    const long a = s.first, b = s.first + static_cast<long>(s.v.size()) - 1;
+    // A series that lost its end marker in a file whose markers disagree is
+    // read in the units of the marker before it, which its note names.
+    if (j == d.series)
+      for (long y = std::max(A, a); y <= std::min(B, b); ++y) {
+        const std::size_t i = static_cast<std::size_t>(y - A);
+        const float v = s.v[static_cast<std::size_t>(y - a)];
+        if (d.is_damaged(p.from[i]) || p.v[i] == 0 || v == missing) continue;
+        for (float f : {10.0f, 0.1f})
+          if (near(v, p.v[i] * f) &&
+              std::any_of(g.notes.begin(), g.notes.end(),
+                          [](const std::string& n) { return n.find("(read as ") != std::string::npos; }))
+            unit = f;
+        break;
+      }
+    int outside = 0;
+    for (long y = a; y <= b; ++y) {
+      const float v = s.v[static_cast<std::size_t>(y - a)];
+      if (y >= A && y <= B) {
+        const std::size_t i = static_cast<std::size_t>(y - A);
+        if (d.is_damaged(p.from[i])) {
+          if (!near(v, p.v[i]) && v != missing && !d.any_value && !owned(v))
+            return who + "year " + std::to_string(y) + " of the damaged line holds " + std::to_string(v);
+        } else if (!near(v, p.v[i] * unit)) {
+          return who + "year " + std::to_string(y) + " holds " + std::to_string(v) + ", written " +
+                 std::to_string(p.v[i]);
+        }
+      } else if (v != missing) {
+        if (j != d.series || !(d.any_value || owned(v)) || ++outside > 10)
+          return who + "year " + std::to_string(y) + " holds " + std::to_string(v) + ", none written";
+      }
+    }
+    for (long y = A; y <= B; ++y)
+      if ((y < a || y > b) && !d.is_damaged(p.from[static_cast<std::size_t>(y - A)]))
+        return who + "the value of " + std::to_string(y) + " is lost";
+  }
+  const long added = static_cast<long>(g.notes.size()) - static_cast<long>(base.notes.size());
+  std::size_t last = 0;
+  for (char c : d.text) last += c == '\n';
+  int naming = 0;
+  for (const auto& n : g.notes) naming += names_records(n, d.rec_from, d.rec_to, last);
+  if (added < d.notes_min || added > d.notes_max || (added > 0 && naming != 1)) {
+    std::string all;
+    for (const auto& n : g.notes) all += "\n      " + n;
+    return std::to_string(added) + " notes added, " + std::to_string(naming) + " naming lines " +
+           std::to_string(d.rec_from) + "-" + std::to_string(d.rec_to) + ":" + all;
+  }
+  for (const auto& n : g.notes)
+    if (g.screen.find(n + "\n") == std::string::npos) return "not on the console: " + n;
+  if (g.header != base.header) return "header line " + rtrim(g.header);
+  return "";
+}
+
+// Every kind of single damage at every place in the first, a middle and
+// the last series of every published file (the damaged series with its
+// neighbours), each read against the plain reading of the undamaged copy.
+TEST(TrreadDamagedFiles, GeneratedDamagesOfOneLine) {
+  const char* const files[] = {"ca533.rwl", "cana209.rwl", "cana326_error.rwl", "co021.rwl", "nc004.rwl",
+                               "nm580.rwl", "viet001.rwl", "wa082.rwl", "wwr.rwl"};
+  TOBRIK_NEED_RWL(dir, "ca533.rwl", "cana209.rwl", "cana326_error.rwl", "co021.rwl", "nc004.rwl",
+                  "nm580.rwl", "viet001.rwl", "wa082.rwl", "wwr.rwl");
+  TempDir tmp;
+  std::size_t cases = 0;
+  std::set<std::string> kinds;
+  std::map<std::string, int> failed_by_kind;
+  std::vector<std::string> failures;
+  for (const char* file : files) {
+    std::vector<std::string> lines = test::read_lines(dir + "/" + file);
+    for (auto& l : lines)
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::vector<PlainSeries> whole = plain_read(lines);
+    const std::size_t n = whole.size();
+    std::map<std::string, Reading> bases;
+    for (std::size_t s : std::set<std::size_t>{0, n / 2, n - 1}) {
+      for (const test::Damage& d : test::damages_of(file, lines, whole, s)) {
+        auto b = bases.find(d.base);
+        if (b == bases.end()) b = bases.emplace(d.base, read_text(d.base)).first;
+        const std::string why = breach(d, read_text(d.text), b->second);
+        ++cases;
+        kinds.insert(d.kind);
+        if (!why.empty()) {
+          ++failed_by_kind[d.kind];
+          failures.push_back(d.kind + " (" + d.where + "): " + why);
+        }
+      }
+    }
+  }
+  std::cout << cases << " damages of " << kinds.size() << " kinds, " << failures.size() << " failed\n";
+  for (const auto& [k, f] : failed_by_kind) std::cout << "  " << f << "  " << k << "\n";
+  for (const auto& f : failures) std::cout << f << "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases << " damages break the rule";
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(RingWidthReader, LayoutsAndMarkersReadBack) {
   // Written by hand in the three layouts; -1000 in variant C reads back
   // because "-" stands in column 8... of the year field of C (column 7).
   const std::string file =
-      "abcdef -1000  3000 -9999\n"
+      "uvwxyz -1000  3000 -9999\n"
       "abcdefg-1002  1000  2000\n"
       "abcdef -1000  3000 -9999\n"
       "NEG      -13   500   500   500\n"
@@ -155,7 +155,7 @@ TEST(RingWidthReader, LayoutsAndMarkersReadBack) {
   const auto r = read_all(file, "mr");
   ASSERT_EQ(r.size(), 5u);
   EXPECT_EQ(r[0].first, -1000);
-  EXPECT_EQ(r[0].name, "abcdef  ");
+  EXPECT_EQ(r[0].name, "uvwxyz  ");
   EXPECT_NEAR(r[0].v[0], 3.0, 1e-6);
   EXPECT_EQ(r[1].first, -1002);
   EXPECT_EQ(r[1].name, "abcdefg ");
@@ -173,9 +173,11 @@ TEST(RingWidthReader, LayoutsAndMarkersReadBack) {
 
 TEST(RingWidthReader, ShortRecordsBlankLinesAndSignColumns) {
   TempDir dir;
-  // A short line inside a series gives zeros for its blank fields; only an
-  // end marker ends the series. A record with blank year columns is skipped.
-  // A name with "-" in column 8 is read in layout B.
+  ScriptedConsole sc("");
+  // A short line inside a series: its blank fields are no values (a zero
+  // ring is a written 0), so the years are missing, with a note; only an
+  // end marker ends the series. A record with blank year columns is
+  // skipped. A name with "-" in column 8 is read in layout B.
   const std::string file =
       "AAA     1898    10    20\n"
       "AAA     1900    30\n"
@@ -183,13 +185,16 @@ TEST(RingWidthReader, ShortRecordsBlankLinesAndSignColumns) {
       "AAA         \n"
       "AAA     1910    40   999\n"
       "ABCDEFG-1234    50   999\n";
-  const auto r = read_all(file, "mr");
+  std::vector<std::string> notes;
+  const auto r = read_all(file, "mr", false, nullptr, &notes);
   ASSERT_EQ(r.size(), 2u);
   ASSERT_EQ(r[0].n, 13);  // 1898, 1899, then ten values of 1900-1909, then 1910
   EXPECT_NEAR(r[0].v[2], 0.30, 1e-6);
-  EXPECT_EQ(r[0].v[3], 0.0f);
-  EXPECT_EQ(r[0].v[11], 0.0f);
+  EXPECT_EQ(r[0].v[3], missing);
+  EXPECT_EQ(r[0].v[11], missing);
   EXPECT_NEAR(r[0].v[12], 0.40, 1e-6);
+  EXPECT_EQ(notes, std::vector<std::string>{"*** series AAA, line 2: the line ends before 1901: 1901 to "
+                                            "1909 read as missing values"});
   EXPECT_EQ(r[1].first, -1234);
   EXPECT_EQ(r[1].name, "ABCDEFG ");
 }
@@ -376,7 +381,8 @@ TEST(IndexReader, MissingDecadeAndMissingEndFiller) {
   EXPECT_EQ(d[16], 1);
   EXPECT_NEAR(v[28], 0.703, 1e-6);
   const std::vector<std::string> want = {
-      "*** series SITE, line 2: decade 1240 expected, found 1250: years 1240 to 1249 missing",
+      // A gap right after a first line: either line may be the damaged one.
+      "*** series SITE, lines 1 to 2: decade 1240 expected, found 1250: years 1240 to 1249 missing",
       "*** series SITE, line 4: an end marker or decade 1270 expected, found NEXT 1901: end marker "
       "missing, the series ends at 1262"};
   EXPECT_EQ(notes, want);
@@ -477,11 +483,30 @@ TEST(RingWidthReader, FirstLineYearAgainstItsValues) {
       {"the marker in the field after the decade's end",
        rw_line("ONE", 1436, {1, 2, 3, 4, 999}) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
        {{"ONE", 1436, {1, 2, 3, 4}}, {"B", 1901, {1}}}, {}},
+      // Its values, in their columns, run past its decade: a series of one
+      // line that lost its marker.
+      {"a first line past its decade followed by another name",
+       rw_line("ONE", 1436, seven) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
+       {{"ONE", 1436, seven}, {"B", 1901, {1}}},
+       {"*** series ONE, line 1: first year 1436 written, its 7 values do not fit its decade: read "
+        "as 1436 to 1442; line 2: an end marker or decade 1440 expected, found B 1901: end marker "
+        "missing, the series ends at 1442 (read as hundredths of a millimetre)"}},
+      // A line that neither holds an end marker nor runs past its decade,
+      // and that no line carries on, is no series.
+      {"a single line without an end marker that no line carries on",
+       rw_line("ONE", 1825, {11, 22}) + "\n" + rw_line("B", 1901, {1, 999}) + "\n",
+       {{"B", 1901, {1}}},
+       {"*** series ONE, line 1: year 1825, a line that no line carries on: line left out"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     expect_read(c.file, c.want, c.notes);
   }
+  // A series of one line in thousandths ends on its marker, though another
+  // name's line follows in the next decade.
+  expect_read(rw_line("ONE", 1825, {11, 22, -9999}) + "\n" + rw_line("TWO", 1830, ten(30)) + "\n" +
+                  rw_line("TWO", 1840, {5, -9999}) + "\n",
+              {{"ONE", 1825, {11, 22}}, {"TWO", 1830, join({ten(30), {5}})}}, {}, 0.001);
 }
 
 // A mistyped name on the first or the last line of a series: the first takes
@@ -583,6 +608,19 @@ TEST(RingWidthReader, ControlCharacterInTheNameColumns) {
   expect_read("CAM021\t" + l1.substr(8) + "\n" + tabbed(1440, "  ") + "\n" + l3 + "\n", {whole},
               {"*** series CAM021, line 1: a control character in the name field: read as the "
                "first line of CAM021"});
+  // A name of eight characters, the whole name field, before the TAB.
+  const std::string h = "ABCDEFGH";
+  expect_read(rw_line(h, 1433, head) + "\n" + h + "\t" + rw_line("", 1440, ten(10)).substr(8) + "\n" +
+                  rw_line(h, 1450, {20, 21, 999}) + "\n",
+              {{h, 1433, join({head, ten(10), {20, 21}})}},
+              {"*** series ABCDEFGH, line 2: a control character in the name field: read as decade "
+               "1440 of ABCDEFGH"});
+  // The only line of a series of one line: it holds its end marker.
+  expect_read("ONE\t" + rw_line("", 1825, {11, 22, 999}).substr(8) + "\n" + rw_line("B", 1901, {1, 999}) +
+                  "\n",
+              {{"ONE", 1825, {11, 22}}, {"B", 1901, {1}}},
+              {"*** series ONE, line 1: a control character in the name field: read as the first "
+               "line of ONE"});
 }
 
 // A file cut inside a field of its last line (a truncated copy): the part
@@ -598,6 +636,19 @@ TEST(RingWidthReader, FieldCutByTheEndOfTheFile) {
               {{"A", 1905, {100, 101, 102, 103, 104, 123, 1960}}},
               {"*** series A has no end marker before the end of the file: kept with its 7 values "
                "(read as hundredths of a millimetre)"});
+  // A line end and an empty line after the short field: the file did not
+  // end inside it, and it holds what was written.
+  expect_read(l1 + "\n" + rw_line("A", 1910, {123, 1960}).substr(0, 22) + "\n\n",
+              {{"A", 1905, {100, 101, 102, 103, 104, 123, 19}}},
+              {"*** series A has no end marker before the end of the file: kept with its 7 values "
+               "(read as hundredths of a millimetre)"});
+  // Inside a series (a line cut short, or broken by a line end), that field
+  // is no value: a missing value.
+  expect_read(l1 + "\n" + rw_line("A", 1910, {123, 1960}).substr(0, 22) + "\n" +
+                  rw_line("A", 1920, {5, 999}) + "\n",
+              {{"A", 1905, join({{100, 101, 102, 103, 104, 123}, std::vector<int>(9, -999), {5}})}},
+              {"*** series A, line 2: the line ends inside the field of 1911: 1911 to 1919 read as "
+               "missing values"});
 }
 
 // A series that lost its end marker and is followed by a series of the same
@@ -648,10 +699,11 @@ TEST(RingWidthReader, SameNameAfterALostEndMarker) {
 }
 
 // The note of a series that lost its end marker names the units it is read
-// in: those of the last marker before it.
+// in: where the file's markers differ, those of the last marker before it.
 TEST(RingWidthReader, LostEndMarkerNoteNamesTheUnits) {
-  const std::string file = rw_line("T", 1901, {123, -9999}) + "\n" + rw_line("H", 1901, {456, 789}) +
-                           "\n" + rw_line("N", 1901, {5, 999}) + "\n";
+  const std::string file = rw_line("T", 1901, {123, -9999}) + "\n" +
+                           rw_line("H", 1901, {456, 789, 1, 2, 3, 4, 5, 6, 7}) + "\n" +
+                           rw_line("H", 1910, {8, 9}) + "\n" + rw_line("N", 1901, {5, 999}) + "\n";
   TempDir dir;
   ScriptedConsole sc("");
   std::vector<std::string> notes;
@@ -659,20 +711,24 @@ TEST(RingWidthReader, LostEndMarkerNoteNamesTheUnits) {
   ASSERT_EQ(r.size(), 3u);
   EXPECT_NEAR(r[1].v[1], 0.789, 1e-6);
   EXPECT_EQ(notes, std::vector<std::string>{
-                       "*** series H, line 3: an end marker or decade 1910 expected, found N 1901: "
-                       "end marker missing, the series ends at 1902 (read as thousandths of a "
+                       "*** series H, line 4: an end marker or decade 1920 expected, found N 1901: "
+                       "end marker missing, the series ends at 1911 (read as thousandths of a "
                        "millimetre)"});
+}
+
+// An index decade line: positions from..to hold the values w + p with the
+// counts p, the others fillers.
+std::string ix_line(const std::string& name, int year, int from, int to, int w) {
+  std::string l = fixlen(name, 6) + fi(year, 4);
+  for (int p = 1; p <= 10; ++p) l += p < from || p > to ? "9990  0" : fi(w + p, 4) + fi(p, 3);
+  return l;
 }
 
 // Index lines: a first line's values stand at their positions in the decade
 // whatever year is written; a TAB between name and year (the values follow
 // the year without a blank there) and a pair cut by the end of the file.
 TEST(IndexReader, DamagedFirstLineTabAndCutPair) {
-  auto line = [](const std::string& name, int year, int from, int to, int w) {
-    std::string l = fixlen(name, 6) + fi(year, 4);
-    for (int p = 1; p <= 10; ++p) l += p < from || p > to ? "9990  0" : fi(w + p, 4) + fi(p, 3);
-    return l;
-  };
+  const auto& line = ix_line;
   const std::string l2 = line("SITE", 1240, 1, 10, 800), l3 = line("SITE", 1250, 1, 2, 700);
   auto read = [](const std::string& file, std::vector<std::string>& notes) {
     TempDir dir;
@@ -702,6 +758,49 @@ TEST(IndexReader, DamagedFirstLineTabAndCutPair) {
                        "decade 1240 of SITE",
                        "*** series SITE has no end marker before the end of the file, which cuts "
                        "line 3 inside a field: that field is no value: kept with its 17 values"}));
+}
+
+// Where an index series ends: on the filler of its only line, though
+// another name's line follows in the next decade; on its last line, whose
+// name is mistyped, in the decade it expects.
+TEST(IndexReader, SeriesEnds) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::pair<std::string, int>> series;  // name, first year
+    std::vector<std::vector<int>> thousandths;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"a series of one line followed by another name's next decade",
+       ix_line("ONE", 1825, 6, 9, 900) + "\n" + ix_line("TWO", 1830, 1, 10, 800) + "\n" +
+           ix_line("TWO", 1840, 1, 2, 700) + "\n",
+       {{"ONE", 1825}, {"TWO", 1830}},
+       {{906, 907, 908, 909}, {801, 802, 803, 804, 805, 806, 807, 808, 809, 810, 701, 702}},
+       {}},
+      {"a last line with its name mistyped",
+       ix_line("SITE", 1236, 7, 10, 900) + "\n" + ix_line("SITE", 1240, 1, 10, 800) + "\n" +
+           ix_line("SITX", 1250, 1, 2, 700) + "\n" + ix_line("NEXT", 1900, 1, 1, 500) + "\n",
+       {{"SITE", 1236}, {"NEXT", 1900}},
+       {{907, 908, 909, 910, 801, 802, 803, 804, 805, 806, 807, 808, 809, 810, 701, 702}, {501}},
+       {"*** series SITE, line 3: name SITE expected, found SITX: read as decade 1250 of SITE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ScriptedConsole sc("");
+    std::vector<std::string> notes;
+    const auto r = read_all(c.file, "ir", true, nullptr, &notes);
+    ASSERT_EQ(r.size(), c.series.size());
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      EXPECT_EQ(r[k].name, fixlen(c.series[k].first, 8));
+      EXPECT_EQ(r[k].first, c.series[k].second);
+      ASSERT_EQ(r[k].v.size(), c.thousandths[k].size());
+      for (std::size_t i = 0; i < r[k].v.size(); ++i)
+        EXPECT_NEAR(r[k].v[i], c.thousandths[k][i] * 0.001, 1e-6) << i;
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
 }
 
 TEST(SelfDescribing, GroupReadsWithItsFormat) {

@@ -13,13 +13,12 @@
 // statistic finite, the rows after a series' end missing, the data set's
 // span the extremes of its series and within maxlen years, one position
 // record per series read, and a detail row for every kept series that is
-// its own (identifier and years of its store row). UEA CRU and compact
-// names hold no control character.
+// its own (identifier and years of its store row). No name holds a
+// control character.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "blocks.h"
@@ -138,8 +137,6 @@ int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(npos >= nc && npos <= maxser, "positions within nc..maxser", o);
   const std::vector<DetailRecord> rows = detail_records(read_positions, batch ? table : std::vector<DetailRecord>{}, false);
   FUZZ_CHECK(static_cast<int>(rows.size()) == npos, "one detail row per position", o);
-  const std::string_view kind = TOBRIK_FUZZ_KIND;
-  const bool header_names = kind == "cr" || kind == "cd";
   int kept = 0;
   for (int p = 1; p <= npos; ++p) {
     const SeriesPosition& s = read_positions(p);
@@ -169,10 +166,9 @@ int tobrik::fuzz::one_input(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(r.col[icu - 1] == 0, sp + ": a skipped series is written unused", o);
         break;
     }
-    if (header_names)
-      FUZZ_CHECK(std::none_of(s.name.begin(), s.name.end(),
-                              [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; }),
-                 sp + ": the name holds no control character", o);
+    FUZZ_CHECK(std::none_of(s.name.begin(), s.name.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; }),
+               sp + ": the name holds no control character", o);
     if (s.fate != SeriesFate::kept)
       FUZZ_CHECK(r.ident == fixlen(s.name, 8) && r.col[ify - 1] == s.first && r.col[ily - 1] == s.last,
                  sp + ": the detail row of a series not kept names it", o);

@@ -91,12 +91,8 @@ void take_title(std::string& title, const std::string& rec) {
 // A name's control characters become blanks; the note names the series
 // and the line just read (its header).
 void clean_name(std::string& name, int unit, std::vector<std::string>* notes) {
-  const int found = blank_controls(name);
-  if (found == 0) return;
-  const std::string text =
-      "*** series " + trimmed(name) + ", line " + std::to_string(channels().records_read(unit)) +
-      (found == 1 ? ": a control character in the name field: read as a blank"
-                  : ": " + std::to_string(found) + " control characters in the name field: read as blanks");
+  const std::string text = blank_name_controls(name, channels().records_read(unit));
+  if (text.empty()) return;
   con().blank_line();
   con().put(" " + text);
   if (notes) notes->push_back(text);

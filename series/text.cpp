@@ -41,6 +41,14 @@ int blank_controls(std::string& text) {
   return found;
 }
 
+std::string blank_name_controls(std::string& name, std::size_t line) {
+  const int found = blank_controls(name);
+  if (found == 0) return "";
+  return "*** series " + trimmed(name) + ", line " + std::to_string(line) +
+         (found == 1 ? ": a control character in the name field: read as a blank"
+                     : ": " + std::to_string(found) + " control characters in the name field: read as blanks");
+}
+
 void lalign(std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos || first == 0) return;

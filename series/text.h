@@ -33,6 +33,10 @@ void lalign(std::string& text);
 // blank and returns how many there were. A name never holds one.
 int blank_controls(std::string& text);
 
+// Blanks the control characters of a series name read from record `line`
+// and returns the reading note that says so ("" when there were none).
+std::string blank_name_controls(std::string& name, std::size_t line);
+
 // The text up to its last non-blank character (csr mode 2).
 inline std::string trimmed(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(csr(text, 2))));

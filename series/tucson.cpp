@@ -1505,8 +1505,10 @@ bool TucsonSeries::read() {
       flush_run();
       ahead_.give_back();
       std::string record(record_len, ' ');
-      datar(record, n_, values_, first_, unit_, maxlen_);
+      std::size_t name_line = 0;
+      datar(record, n_, values_, first_, unit_, maxlen_, &name_line);
       name_ = fixlen(record, 8);
+      if (const std::string text = blank_name_controls(name_, name_line); !text.empty()) note(text);
       if (echo_ > 0) {
         channels().write(echo_, "");
         channels().write(echo_, std::string(9, ' ') + "title of data:  " + record);
@@ -1738,7 +1740,8 @@ void trrw(std::string& name, int& first, int& n, float* values, int* depth, int&
   }
 }
 
-void datar(std::string& record, int& n, float* values, int& first, int unit, int maxlen) {
+void datar(std::string& record, int& n, float* values, int& first, int unit, int maxlen,
+           std::size_t* record_line) {
   for (;;) {
     auto line = channels().read(unit);
     if (!line) {
@@ -1746,7 +1749,10 @@ void datar(std::string& record, int& n, float* values, int& first, int unit, int
       return;
     }
     const std::string rec = fixlen(*line, record_len);
-    if (rec.compare(0, 3, "n  ") != 0) record = rec;
+    if (rec.compare(0, 3, "n  ") != 0) {
+      record = rec;
+      if (record_line) *record_line = channels().records_read(unit);
+    }
 
     int count = 0, year = 0;
     if (!read_i32(field_at(rec, 3, 8), count) || !read_i32(field_at(rec, 13, 8), year)) continue;

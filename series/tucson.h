@@ -92,7 +92,9 @@ void trrw(std::string& name, int& first, int& n, float* values, int* depth, int&
 // record. `record` (80) receives the last name record; n the number of values
 // read (-999 at the end of the data); at most maxlen values are stored. After
 // an unreadable value record or an end of file among the values, the count
-// is that of the values actually read.
-void datar(std::string& record, int& n, float* values, int& first, int unit, int maxlen);
+// is that of the values actually read. `record_line`, when given, receives
+// the line number of the name record.
+void datar(std::string& record, int& n, float* values, int& first, int unit, int maxlen,
+           std::size_t* record_line = nullptr);
 
 }  // namespace tobrik

@@ -7,6 +7,7 @@
 
 #include "blocks.h"
 #include "platform/fields.h"
+#include "series/text.h"
 #include "series/tucson.h"
 #include "support/testutil.h"
 
@@ -822,6 +823,37 @@ TEST(SelfDescribing, GroupReadsWithItsFormat) {
   const float want[5] = {1.234f, 0.567f, 0.5f, 2.0f, -0.01f};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(r[0].v[i], want[i], 1e-6) << i;
   EXPECT_EQ(r[1].first, 1901);
+}
+
+// A name never holds a control character: in the name record of a
+// self-describing series each one reads as a blank, with one note naming
+// the series and the line; the values are untouched. Every control
+// character at every column of the name.
+TEST(SelfDescribing, ControlCharactersInTheNameReadAsBlanks) {
+  TempDir dir;
+  ScriptedConsole sc("");
+  std::vector<int> codes;
+  for (int c = 1; c < 0x20; ++c)
+    if (c != '\n' && c != '\r') codes.push_back(c);  // those end the record
+  codes.push_back(0x7f);
+  for (const int code : codes)
+    for (int col = 0; col < 8; ++col) {
+      std::string name = "TREE0001";
+      name[static_cast<std::size_t>(col)] = static_cast<char>(code);
+      const std::string file = std::string(79, ' ') + "#\n" + name + " the name record\n" + "n " +
+                               fi(3, 8) + "  " + fi(1801, 8) + "  (3f8.3)\n" + "   1.234     567   0.5\n";
+      std::vector<std::string> notes;
+      const auto r = read_all(file, "mr", false, nullptr, &notes);
+      ASSERT_EQ(r.size(), 1u) << code << " at " << col;
+      std::string want = "TREE0001";
+      want[static_cast<std::size_t>(col)] = ' ';
+      EXPECT_EQ(r[0].name, want) << code << " at " << col;
+      ASSERT_EQ(r[0].n, 3);
+      EXPECT_NEAR(r[0].v[1], 0.567, 1e-6);
+      ASSERT_EQ(notes.size(), 1u) << code << " at " << col;
+      EXPECT_EQ(notes[0], "*** series " + trimmed(want) +
+                              ", line 2: a control character in the name field: read as a blank");
+    }
 }
 
 // Regression: after an unreadable value record or an end of file among the

@@ -74,7 +74,7 @@ constexpr int grid_head = 32;
 // residuals, the Jacobian columns and the single-precision exponentials;
 // the grid's points, weights, factors and cells.
 struct SeparableScratch {
-  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
+  double yc[maxlen], dx[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
   float gf[maxlen];
   double xb[grid_points + 1], yb[grid_points + 1], wt[grid_points + 1], yw[grid_points + 1], lw[grid_points + 1];
   double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
@@ -137,7 +137,10 @@ SeparableFit::SeparableFit(int model, int n, const float* x, const float* y, boo
   double s = 0.0;
   for (int i = 0; i < n_; ++i) s += y_[i];
   ymean_ = n_ > 0 ? s / n_ : 0.0;
-  for (int i = 0; i < n_; ++i) sc.yc[i] = y_[i] - ymean_;
+  for (int i = 0; i < n_; ++i) {
+    sc.yc[i] = y_[i] - ymean_;
+    sc.dx[i] = x_[i] - static_cast<double>(x_[0]);
+  }
   xm_ = n_ > 0 ? 0.5 * (static_cast<double>(x_[0]) + x_[n_ - 1]) : 0.0;
 }
 
@@ -171,12 +174,39 @@ void SeparableFit::cache_logs(double d) {
   if (d == cached_d_) return;
   cached_d_ = d;
   const double l0 = std::log(x_[0] + d);
-  for (int i = 0; i < n_; ++i) {
-    const double u = x_[i] + d;
-    sc.lg[i] = std::log(u) - l0;
-    sc.inv[i] = 1.0 / u;
-  }
+  for (int i = 0; i < n_; ++i) sc.lg[i] = std::log(x_[i] + d) - l0;
 }
+
+const double* SeparableFit::inverses() const {
+  if (inv_d_ != cached_d_) {
+    inv_d_ = cached_d_;
+    const double d = cached_d_;
+    for (int i = 0; i < n_; ++i) sc.inv[i] = 1.0 / (x_[i] + d);
+  }
+  return sc.inv;
+}
+
+namespace {
+
+// The exponent less its first value, e(i) = b lg(i) + c dx(i) (0 + c dx(i)
+// without the power term), into e; returns its largest value, where it
+// lies (the first point of several) in `at`.
+template <bool Power>
+double exponents(const double* lg, const double* dx, double b, double c, int n, double* e, int& at) {
+  double top = -HUGE_VAL;
+  at = 0;
+  for (int i = 0; i < n; ++i) {
+    const double v = (Power ? b * lg[i] : 0.0) + c * dx[i];
+    e[i] = v;
+    if (v > top) {
+      top = v;
+      at = i;
+    }
+  }
+  return top;
+}
+
+}  // namespace
 
 bool SeparableFit::exponentials(Shape& s) {
   if (n_ < 1 || !std::isfinite(s.b) || !std::isfinite(s.c) || !std::isfinite(s.d) || s.d < 0.0) return false;
@@ -187,16 +217,8 @@ bool SeparableFit::exponentials(Shape& s) {
   // in model 1), its largest value and where; E = E(x0) + e.
   int at = 0;
   auto largest = [&] {
-    double top = -HUGE_VAL;
-    for (int i = 0; i < n_; ++i) {
-      const double e = (model_ == 1 ? 0.0 : s.b * sc.lg[i]) + s.c * (x_[i] - x0);
-      sc.e[i] = e;
-      if (e > top) {
-        top = e;
-        at = i;
-      }
-    }
-    return top;
+    return model_ == 1 ? exponents<false>(sc.lg, sc.dx, s.b, s.c, n_, sc.e, at)
+                       : exponents<true>(sc.lg, sc.dx, s.b, s.c, n_, sc.e, at);
   };
   double top = largest();
   emax_ = s.b * l0 + s.c * (x0 + s.d) + top;
@@ -213,7 +235,16 @@ bool SeparableFit::exponentials(Shape& s) {
     if (!(std::fabs(emax_) <= exponent_limit)) return false;
   }
   uat_ = x_[at] + (model_ == 1 ? 0.0 : s.d);
-  for (int i = 0; i < n_; ++i) sc.g[i] = std::exp(sc.e[i] - top);
+  // The exponentials and their sums.
+  double sum = 0.0, sum2 = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double g = std::exp(sc.e[i] - top);
+    sc.g[i] = g;
+    sum += g;
+    sum2 += g * g;
+  }
+  sg_ = sum;
+  sg2_ = sum2;
   return true;
 }
 
@@ -221,21 +252,14 @@ double SeparableFit::sse(Shape& s, double* a, double* k) {
   ++evaluations_;
   on_spread_ = false;
   if (!exponentials(s)) return HUGE_VAL;
-  double sum = 0.0, sum2 = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    sum += sc.g[i];
-    sum2 += sc.g[i] * sc.g[i];
-  }
+  double sum = sg_, sum2 = sg2_;
   spread_ = sum * sum / sum2 * rings_;
   if (spread_ < need_) {
     // Too narrow for a growth curve: onto the least spread admitted (within
     // the exponent limit).
     if (!to_spread(s) || !exponentials(s)) return HUGE_VAL;
-    sum = sum2 = 0.0;
-    for (int i = 0; i < n_; ++i) {
-      sum += sc.g[i];
-      sum2 += sc.g[i] * sc.g[i];
-    }
+    sum = sg_;
+    sum2 = sg2_;
     spread_ = sum * sum / sum2 * rings_;
     if (!(spread_ >= need_ * (1.0 - 1e-9))) return HUGE_VAL;
     on_spread_ = true;
@@ -264,43 +288,94 @@ double SeparableFit::sse(Shape& s, double* a, double* k) {
 }
 
 void SeparableFit::normal_equations(const Shape& s, double jtj[3][3], double* jtr) const {
-  const int m = dims();
+  switch (model_) {
+    case 1: normal_equations_of<1>(s, jtj, jtr); break;
+    case 2: normal_equations_of<2>(s, jtj, jtr); break;
+    default: normal_equations_of<3>(s, jtj, jtr); break;
+  }
+}
+
+template <int Model>
+void SeparableFit::normal_equations_of(const Shape& s, double jtj[3][3], double* jtr) const {
+  constexpr int m = Model;
   // The derivatives of the curve A g along the vector's parameters, A g
   // de/dp with e the exponent less its first value; with D = xm + d:
   // de/dr = x - x0, de/db = lg - (x - x0)/D, de/ds = (1 + d) b (1/u - 1/u0
   // + (x - x0)/D^2). Each column is taken less its mean and its part along
   // g - gm (the projection of the separable fit).
-  const double x0 = x_[0], iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
-  const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : sc.inv[0];
-  double mean[3] = {}, along[3] = {};
+  const double iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
+  const double* inv = Model == 1 ? nullptr : inverses();
+  const double ds = (1.0 + s.d) * s.b, inv0 = Model == 1 ? 0.0 : inv[0];
+  const double* g = sc.g;
+  const double* lg = sc.lg;
+  const double* dxs = sc.dx;
+  const double* r = sc.r;
+  double* h0 = sc.h[0];
+  double* h1 = sc.h[1];
+  double* h2 = sc.h[2];
+  // The sums of each column, and along g - gm (the columns of the vector's
+  // parameters in order: b, r, s of model 3; r, s of model 2; r of model 1).
+  double mean0 = 0.0, mean1 = 0.0, mean2 = 0.0, along0 = 0.0, along1 = 0.0, along2 = 0.0;
   for (int i = 0; i < n_; ++i) {
-    const double w = A_ * sc.g[i], dx = x_[i] - x0;
-    double col[3];
-    int j = 0;
-    if (model_ == 3) col[j++] = w * (sc.lg[i] - dx * iD);
-    col[j++] = w * dx;
-    if (model_ != 1) col[j++] = w * ds * (sc.inv[i] - inv0 + dx * iD2);
-    const double gc = sc.g[i] - gm_;
-    for (int q = 0; q < m; ++q) {
-      sc.h[q][i] = col[q];
-      mean[q] += col[q];
-      along[q] += col[q] * gc;
+    const double w = A_ * g[i], dx = dxs[i];
+    const double gc = g[i] - gm_;
+    double c0, c1 = 0.0, c2 = 0.0;
+    if constexpr (Model == 3) {
+      c0 = w * (lg[i] - dx * iD);
+      c1 = w * dx;
+      c2 = w * ds * (inv[i] - inv0 + dx * iD2);
+    } else if constexpr (Model == 2) {
+      c0 = w * dx;
+      c1 = w * ds * (inv[i] - inv0 + dx * iD2);
+    } else {
+      c0 = w * dx;
+    }
+    h0[i] = c0;
+    mean0 += c0;
+    along0 += c0 * gc;
+    if constexpr (Model >= 2) {
+      h1[i] = c1;
+      mean1 += c1;
+      along1 += c1 * gc;
+    }
+    if constexpr (Model == 3) {
+      h2[i] = c2;
+      mean2 += c2;
+      along2 += c2 * gc;
     }
   }
+  mean0 /= n_;
+  mean1 /= n_;
+  mean2 /= n_;
+  along0 = sgg_ > 0.0 ? along0 / sgg_ : 0.0;
+  along1 = sgg_ > 0.0 ? along1 / sgg_ : 0.0;
+  along2 = sgg_ > 0.0 ? along2 / sgg_ : 0.0;
+  // The projected columns' products with the residuals and one another.
+  double r0 = 0.0, r1 = 0.0, r2 = 0.0, j00 = 0.0, j10 = 0.0, j11 = 0.0, j20 = 0.0, j21 = 0.0, j22 = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double gc = g[i] - gm_;
+    const double p0 = h0[i] - mean0 - along0 * gc;
+    r0 += p0 * r[i];
+    j00 += p0 * p0;
+    if constexpr (Model >= 2) {
+      const double p1 = h1[i] - mean1 - along1 * gc;
+      r1 += p1 * r[i];
+      j10 += p1 * p0;
+      j11 += p1 * p1;
+      if constexpr (Model == 3) {
+        const double p2 = h2[i] - mean2 - along2 * gc;
+        r2 += p2 * r[i];
+        j20 += p2 * p0;
+        j21 += p2 * p1;
+        j22 += p2 * p2;
+      }
+    }
+  }
+  const double tr[3] = {r0, r1, r2};
+  const double tj[3][3] = {{j00, 0.0, 0.0}, {j10, j11, 0.0}, {j20, j21, j22}};
   for (int q = 0; q < m; ++q) {
-    mean[q] /= n_;
-    along[q] = sgg_ > 0.0 ? along[q] / sgg_ : 0.0;
-    jtr[q] = 0.0;
-    for (int p = 0; p < m; ++p) jtj[q][p] = 0.0;
-  }
-  for (int i = 0; i < n_; ++i) {
-    const double gc = sc.g[i] - gm_;
-    double pc[3];
-    for (int q = 0; q < m; ++q) pc[q] = sc.h[q][i] - mean[q] - along[q] * gc;
-    for (int q = 0; q < m; ++q) {
-      jtr[q] += pc[q] * sc.r[i];
-      for (int p = 0; p <= q; ++p) jtj[q][p] += pc[q] * pc[p];
-    }
+    jtr[q] = tr[q];
+    for (int p = 0; p < m; ++p) jtj[q][p] = tj[q][p];
   }
   // The change of the slope A along each parameter moves the residuals
   // along g - gm as well (Golub and Pereyra's full Jacobian; orthogonal to
@@ -491,7 +566,8 @@ int SeparableFit::limit_gradient(const Shape& s, double* w) const {
     // 2 (mean of de/dp weighted by g less that weighted by g^2), with the
     // derivatives of the exponent of normal_equations.
     const double x0 = x_[0], iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
-    const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : sc.inv[0];
+    const double* inv = model_ == 1 ? nullptr : inverses();
+    const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : inv[0];
     double s1 = 0.0, s2 = 0.0, m1[3] = {}, m2[3] = {};
     for (int i = 0; i < n_; ++i) {
       const double g = sc.g[i], dx = x_[i] - x0;
@@ -499,7 +575,7 @@ int SeparableFit::limit_gradient(const Shape& s, double* w) const {
       int j = 0;
       if (model_ == 3) col[j++] = sc.lg[i] - dx * iD;
       col[j++] = dx;
-      if (model_ != 1) col[j++] = ds * (sc.inv[i] - inv0 + dx * iD2);
+      if (model_ != 1) col[j++] = ds * (inv[i] - inv0 + dx * iD2);
       s1 += g;
       s2 += g * g;
       for (int q = 0; q < j; ++q) {

@@ -105,9 +105,13 @@ class SeparableFit {
   // where it lies beyond; false where s is no shape.
   bool exponentials(Shape& s);
   void cache_logs(double d);
+  // 1/u of the cached pith offset, made on first use.
+  const double* inverses() const;
   // The Gauss-Newton normal equations of the vector at shape s, from the
   // last evaluation (which must be of s).
   void normal_equations(const Shape& s, double jtj[3][3], double* jtr) const;
+  template <int Model>
+  void normal_equations_of(const Shape& s, double jtj[3][3], double* jtr) const;
   // Where the last evaluation (of s) lies on a limit: on the least spread,
   // the gradient of the log of the spread along the vector into w and -1;
   // on the exponent limit, the gradient of the largest exponent and its
@@ -127,6 +131,8 @@ class SeparableFit {
   double ymean_ = 0.0, xm_ = 0.0;
   double A_ = 0.0, gm_ = 0.0, sgg_ = 0.0;
   double cached_d_;
+  mutable double inv_d_ = -1.0;
+  double sg_ = 0.0, sg2_ = 0.0;
   double emax_ = 0.0, uat_ = 0.0;
   bool growth_;
   double rings_, need_ = 0.0, spread_ = 0.0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -85,6 +86,45 @@ struct SeparableScratch {
 };
 
 namespace {
+
+// Two doubles side by side (GCC and Clang vector extension). Their
+// elementwise sums and products round exactly as the scalar operations do
+// (the build contracts no multiply-add), so a loop over pairs of partial
+// sums gives the numbers of its scalar form.
+typedef double double2 __attribute__((vector_size(16)));
+
+double2 load_pair(const double* p) {
+  double2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The sums of a grid cell over its m points: of pa e, pb e2 and pc e, each
+// in four partial sums over the points of every fourth index (so that the
+// additions do not wait on one another), added as (0 + 1) + (2 + 3).
+void cell_sums(const double* pa, const double* pb, const double* pc, const double* e, const double* e2, int m,
+               double& sg, double& sgg, double& sgy) {
+  double2 s1a = {0.0, 0.0}, s1b = s1a, s2a = s1a, s2b = s1a, s3a = s1a, s3b = s1a;
+  int j = 0;
+  for (; j + 4 <= m; j += 4) {
+    const double2 ea = load_pair(e + j), eb = load_pair(e + j + 2);
+    s1a += load_pair(pa + j) * ea;
+    s1b += load_pair(pa + j + 2) * eb;
+    s2a += load_pair(pb + j) * load_pair(e2 + j);
+    s2b += load_pair(pb + j + 2) * load_pair(e2 + j + 2);
+    s3a += load_pair(pc + j) * ea;
+    s3b += load_pair(pc + j + 2) * eb;
+  }
+  double s10 = s1a[0], s20 = s2a[0], s30 = s3a[0];
+  for (; j < m; ++j) {
+    s10 += pa[j] * e[j];
+    s20 += pb[j] * e2[j];
+    s30 += pc[j] * e[j];
+  }
+  sg = (s10 + s1a[1]) + (s1b[0] + s1b[1]);
+  sgg = (s20 + s2a[1]) + (s2b[0] + s2b[1]);
+  sgy = (s30 + s3a[1]) + (s3b[0] + s3b[1]);
+}
 
 // v to seven significant decimal digits.
 double seven_digits(float v) {
@@ -655,6 +695,23 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation, dou
 
 int SeparableFit::grid_starts(Shape* starts, int most) {
   if (n_ < 3 || most < 1) return 0;
+  make_grid();
+  const int nb = model_ == 3 ? grid_nb : 1;
+  const int nd = model_ == 1 ? 1 : grid_nd;
+  return grid_minima(model_, nd, 0, nb, starts, most);
+}
+
+int SeparableFit::nested_grid_starts(int model, Shape* starts, int most) {
+  if (n_ < 3 || most < 1 || model_ != 3 || !(model == 1 || model == 2)) return 0;
+  if (!grid_made_) make_grid();
+  // Model 1 is the row of b = 0 at offset 0, model 2 the rows of b = 1.
+  const double b = model == 1 ? 0.0 : 1.0;
+  const int ib = static_cast<int>(std::find(grid_b, grid_b + grid_nb, b) - grid_b);
+  return grid_minima(model, model == 1 ? 1 : grid_nd, ib, 1, starts, most);
+}
+
+void SeparableFit::make_grid() {
+  grid_made_ = true;
   // The points used: each of the first grid_head, then the means of runs of
   // s points (weight s). Between-run sums of squares of the means differ
   // from the full sums by the within-run spread of the data, the same for
@@ -790,35 +847,8 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
         const bool repeat = model_ == 3 && b == 0.0 && id > 0;
         if (!repeat && std::fabs(emax) <= exponent_limit &&
             ltop + top - (emax - b * l0 - c * (x0 + d)) <= 300.0) {
-          // Four partial sums each, so that the additions do not wait on
-          // one another.
-          double s10 = 0, s11 = 0, s12 = 0, s13 = 0, s20 = 0, s21 = 0, s22 = 0, s23 = 0, s30 = 0, s31 = 0,
-                 s32 = 0, s33 = 0;
-          const double* e = ec[ic];
-          const double* e2 = ec2[ic];
-          int j = 0;
-          for (; j + 4 <= m; j += 4) {
-            s10 += pa[j] * e[j];
-            s11 += pa[j + 1] * e[j + 1];
-            s12 += pa[j + 2] * e[j + 2];
-            s13 += pa[j + 3] * e[j + 3];
-            s20 += pb[j] * e2[j];
-            s21 += pb[j + 1] * e2[j + 1];
-            s22 += pb[j + 2] * e2[j + 2];
-            s23 += pb[j + 3] * e2[j + 3];
-            s30 += pc[j] * e[j];
-            s31 += pc[j + 1] * e[j + 1];
-            s32 += pc[j + 2] * e[j + 2];
-            s33 += pc[j + 3] * e[j + 3];
-          }
-          for (; j < m; ++j) {
-            s10 += pa[j] * e[j];
-            s20 += pb[j] * e2[j];
-            s30 += pc[j] * e[j];
-          }
-          const double sg = (s10 + s11) + (s12 + s13);
-          const double sgg = (s20 + s21) + (s22 + s23);
-          const double sgy = (s30 + s31) + (s32 + s33);
+          double sg, sgg, sgy;
+          cell_sums(pa, pb, pc, ec[ic], ec2[ic], m, sg, sgg, sgy);
           const double vg = sgg - sg * sg / sw;
           // A cell too narrow for a growth curve (its spread over the
           // weighted points below the least admitted) is left out.
@@ -842,8 +872,15 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
       }
     }
   }
-  // Local minima: no lower value among the neighbouring grid points; the
-  // best `most` of them, in order.
+}
+
+int SeparableFit::grid_minima(int model, int nd, int ib0, int nb, Shape* starts, int most) const {
+  const auto& q = sc.q;
+  const auto& beyond = sc.beyond;
+  const auto& wall_c = sc.wall_c;
+  const double span = x_[n_ - 1] - static_cast<double>(x_[0]) + 1.0;
+  // Local minima: no lower value among the neighbouring grid points (of
+  // rows ib0 .. ib0 + nb - 1); the best `most` of them, in order.
   struct Cell {
     double q;
     int id, ib, ic;
@@ -852,14 +889,14 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
   most = std::min(most, 32);
   int nf = 0;
   for (int id = 0; id < nd; ++id)
-    for (int ib = 0; ib < nb; ++ib)
+    for (int ib = ib0; ib < ib0 + nb; ++ib)
       for (int ic = 0; ic < grid_nc; ++ic) {
         const double here = q[id][ib][ic];
         if (here == HUGE_VAL || (nf == most && found[nf - 1].q <= here)) continue;
         const int side = beyond[id][ib][ic];
         bool lowest = true;
         for (int di = std::max(0, id - 1); lowest && di <= std::min(nd - 1, id + 1); ++di)
-          for (int bi = std::max(0, ib - 1); lowest && bi <= std::min(nb - 1, ib + 1); ++bi)
+          for (int bi = std::max(ib0, ib - 1); lowest && bi <= std::min(ib0 + nb - 1, ib + 1); ++bi)
             for (int ci = std::max(0, ic - 1); lowest && ci <= std::min(grid_nc - 1, ic + 1); ++ci)
               lowest = !(q[di][bi][ci] < here);
         if (!lowest) continue;
@@ -873,10 +910,10 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
         for (; at > 0 && found[at - 1].q > found[at].q; --at) std::swap(found[at - 1], found[at]);
       }
   for (int f = 0; f < nf; ++f) {
-    starts[f].b = model_ == 3 ? grid_b[found[f].ib] : model_ == 2 ? 1.0 : 0.0;
+    starts[f].b = model == 3 ? grid_b[found[f].ib] : model == 2 ? 1.0 : 0.0;
     const int side = beyond[found[f].id][found[f].ib][found[f].ic];
     starts[f].c = side != 0 ? wall_c[found[f].id][found[f].ib][(side + 1) / 2] : grid_rate[found[f].ic] / span;
-    starts[f].d = model_ == 1 ? 0.0 : grid_offset[found[f].id] * span;
+    starts[f].d = model == 1 ? 0.0 : grid_offset[found[f].id] * span;
   }
   return nf;
 }

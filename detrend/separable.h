@@ -97,6 +97,10 @@ class SeparableFit {
   // and offset on the limit; in a fit of growth curves, cells whose spread
   // is below the least admitted are left out. Returns their number.
   int grid_starts(Shape* starts, int most);
+  // In a fit of model 3, the start shapes of model 1 or 2 (the rows of its
+  // grid where b = 0 and d = 0, or b = 1): the starts grid_starts of a fit
+  // of that model on the same points gives.
+  int nested_grid_starts(int model, Shape* starts, int most);
 
  private:
   // The exponent of shape s less its value at the first point, e(i), its
@@ -123,6 +127,11 @@ class SeparableFit {
   // Moves the rate of s to where the spread is the least admitted; false
   // where no rate near s reaches it.
   bool to_spread(Shape& s);
+  // The sums of squares over the grid (of model_) in the scratch.
+  void make_grid();
+  // The best local minima of rows ib0 .. ib0 + nb - 1 of the first nd
+  // offsets of the grid, as start shapes of `model`.
+  int grid_minima(int model, int nd, int ib0, int nb, Shape* starts, int most) const;
 
   SeparableScratch& sc;
   int model_, n_;
@@ -137,6 +146,7 @@ class SeparableFit {
   bool growth_;
   double rings_, need_ = 0.0, spread_ = 0.0;
   bool on_spread_ = false;
+  bool grid_made_ = false;
   int evaluations_ = 0;
 };
 

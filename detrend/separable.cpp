@@ -230,12 +230,39 @@ namespace {
 
 // The exponent less its first value, e(i) = b lg(i) + c dx(i) (0 + c dx(i)
 // without the power term), into e; returns its largest value, where it
-// lies (the first point of several) in `at`.
+// lies (the first point of several) in `at`. Four runs over the points of
+// every fourth index find their largest apart, so that the comparisons do
+// not wait on one another.
 template <bool Power>
 double exponents(const double* lg, const double* dx, double b, double c, int n, double* e, int& at) {
-  double top = -HUGE_VAL;
-  at = 0;
-  for (int i = 0; i < n; ++i) {
+  const double2 bb = {b, b}, cc = {c, c};
+  double2 top_a = {-HUGE_VAL, -HUGE_VAL}, top_b = top_a, at_a = {0.0, 0.0}, at_b = at_a;
+  double2 ia = {0.0, 1.0}, ib = {2.0, 3.0};
+  const double2 four = {4.0, 4.0};
+  int i = 0;
+  for (; i + 4 <= n; i += 4, ia += four, ib += four) {
+    const double2 zero = {0.0, 0.0};
+    const double2 va = (Power ? bb * load_pair(lg + i) : zero) + cc * load_pair(dx + i);
+    const double2 vb = (Power ? bb * load_pair(lg + i + 2) : zero) + cc * load_pair(dx + i + 2);
+    std::memcpy(e + i, &va, sizeof va);
+    std::memcpy(e + i + 2, &vb, sizeof vb);
+    const auto ga = va > top_a, gb = vb > top_b;
+    top_a = ga ? va : top_a;
+    at_a = ga ? ia : at_a;
+    top_b = gb ? vb : top_b;
+    at_b = gb ? ib : at_b;
+  }
+  // The first of the largest of the four runs (the largest of no value is
+  // -HUGE_VAL at 0).
+  double top = -HUGE_VAL, where = 0.0;
+  const double tops[4] = {top_a[0], top_a[1], top_b[0], top_b[1]}, ats[4] = {at_a[0], at_a[1], at_b[0], at_b[1]};
+  for (int k = 0; k < 4; ++k)
+    if (tops[k] > top || (tops[k] == top && ats[k] < where)) {
+      top = tops[k];
+      where = ats[k];
+    }
+  at = static_cast<int>(where);
+  for (; i < n; ++i) {
     const double v = (Power ? b * lg[i] : 0.0) + c * dx[i];
     e[i] = v;
     if (v > top) {

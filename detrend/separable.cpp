@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "platform/parallel.h"
@@ -124,6 +125,22 @@ void cell_sums(const double* pa, const double* pb, const double* pc, const doubl
   sg = (s10 + s1a[1]) + (s1b[0] + s1b[1]);
   sgg = (s20 + s2a[1]) + (s2b[0] + s2b[1]);
   sgy = (s30 + s3a[1]) + (s3b[0] + s3b[1]);
+}
+
+// Point i of an array as a double, or points i and i + 1 as a pair; and
+// back. add_in adds a value, or the two of a pair in order, to a sum.
+template <class T>
+T at(const double* p, int i) {
+  if constexpr (std::is_same_v<T, double>) return p[i];
+  else return load_pair(p + i);
+}
+
+void put(double* p, int i, double v) { p[i] = v; }
+void put(double* p, int i, double2 v) { std::memcpy(p + i, &v, sizeof v); }
+void add_in(double& sum, double v) { sum += v; }
+void add_in(double& sum, double2 v) {
+  sum += v[0];
+  sum += v[1];
 }
 
 // v to seven significant decimal digits.
@@ -382,35 +399,40 @@ void SeparableFit::normal_equations_of(const Shape& s, double jtj[3][3], double*
   double* h2 = sc.h[2];
   // The sums of each column, and along g - gm (the columns of the vector's
   // parameters in order: b, r, s of model 3; r, s of model 2; r of model 1).
+  // Two points at a time: their terms side by side, added in point order.
   double mean0 = 0.0, mean1 = 0.0, mean2 = 0.0, along0 = 0.0, along1 = 0.0, along2 = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    const double w = A_ * g[i], dx = dxs[i];
-    const double gc = g[i] - gm_;
-    double c0, c1 = 0.0, c2 = 0.0;
+  auto columns = [&](auto points, int i) {
+    using T = decltype(points);
+    const T gi = at<T>(g, i), w = A_ * gi, dx = at<T>(dxs, i);
+    const T gc = gi - gm_;
+    T c0, c1{}, c2{};
     if constexpr (Model == 3) {
-      c0 = w * (lg[i] - dx * iD);
+      c0 = w * (at<T>(lg, i) - dx * iD);
       c1 = w * dx;
-      c2 = w * ds * (inv[i] - inv0 + dx * iD2);
+      c2 = w * ds * (at<T>(inv, i) - inv0 + dx * iD2);
     } else if constexpr (Model == 2) {
       c0 = w * dx;
-      c1 = w * ds * (inv[i] - inv0 + dx * iD2);
+      c1 = w * ds * (at<T>(inv, i) - inv0 + dx * iD2);
     } else {
       c0 = w * dx;
     }
-    h0[i] = c0;
-    mean0 += c0;
-    along0 += c0 * gc;
+    put(h0, i, c0);
+    add_in(mean0, c0);
+    add_in(along0, c0 * gc);
     if constexpr (Model >= 2) {
-      h1[i] = c1;
-      mean1 += c1;
-      along1 += c1 * gc;
+      put(h1, i, c1);
+      add_in(mean1, c1);
+      add_in(along1, c1 * gc);
     }
     if constexpr (Model == 3) {
-      h2[i] = c2;
-      mean2 += c2;
-      along2 += c2 * gc;
+      put(h2, i, c2);
+      add_in(mean2, c2);
+      add_in(along2, c2 * gc);
     }
-  }
+  };
+  int i = 0;
+  for (; i + 2 <= n_; i += 2) columns(double2{}, i);
+  for (; i < n_; ++i) columns(0.0, i);
   mean0 /= n_;
   mean1 /= n_;
   mean2 /= n_;
@@ -419,25 +441,28 @@ void SeparableFit::normal_equations_of(const Shape& s, double jtj[3][3], double*
   along2 = sgg_ > 0.0 ? along2 / sgg_ : 0.0;
   // The projected columns' products with the residuals and one another.
   double r0 = 0.0, r1 = 0.0, r2 = 0.0, j00 = 0.0, j10 = 0.0, j11 = 0.0, j20 = 0.0, j21 = 0.0, j22 = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    const double gc = g[i] - gm_;
-    const double p0 = h0[i] - mean0 - along0 * gc;
-    r0 += p0 * r[i];
-    j00 += p0 * p0;
+  auto products = [&](auto points, int i) {
+    using T = decltype(points);
+    const T gc = at<T>(g, i) - gm_, ri = at<T>(r, i);
+    const T p0 = at<T>(h0, i) - mean0 - along0 * gc;
+    add_in(r0, p0 * ri);
+    add_in(j00, p0 * p0);
     if constexpr (Model >= 2) {
-      const double p1 = h1[i] - mean1 - along1 * gc;
-      r1 += p1 * r[i];
-      j10 += p1 * p0;
-      j11 += p1 * p1;
+      const T p1 = at<T>(h1, i) - mean1 - along1 * gc;
+      add_in(r1, p1 * ri);
+      add_in(j10, p1 * p0);
+      add_in(j11, p1 * p1);
       if constexpr (Model == 3) {
-        const double p2 = h2[i] - mean2 - along2 * gc;
-        r2 += p2 * r[i];
-        j20 += p2 * p0;
-        j21 += p2 * p1;
-        j22 += p2 * p2;
+        const T p2 = at<T>(h2, i) - mean2 - along2 * gc;
+        add_in(r2, p2 * ri);
+        add_in(j20, p2 * p0);
+        add_in(j21, p2 * p1);
+        add_in(j22, p2 * p2);
       }
     }
-  }
+  };
+  for (i = 0; i + 2 <= n_; i += 2) products(double2{}, i);
+  for (; i < n_; ++i) products(0.0, i);
   const double tr[3] = {r0, r1, r2};
   const double tj[3][3] = {{j00, 0.0, 0.0}, {j10, j11, 0.0}, {j20, j21, j22}};
   for (int q = 0; q < m; ++q) {

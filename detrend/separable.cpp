@@ -88,6 +88,10 @@ struct SeparableScratch {
 
 namespace {
 
+// e^v. Below -746 it rounds to 0 (the least subnormal is e^-744.4), which
+// is returned without the library's slow underflow path.
+inline double exp_of(double v) { return v < -746.0 ? 0.0 : std::exp(v); }
+
 // Two doubles side by side (GCC and Clang vector extension). Their
 // elementwise sums and products round exactly as the scalar operations do
 // (the build contracts no multiply-add), so a loop over pairs of partial
@@ -322,7 +326,7 @@ bool SeparableFit::exponentials(Shape& s) {
   // The exponentials and their sums.
   double sum = 0.0, sum2 = 0.0;
   for (int i = 0; i < n_; ++i) {
-    const double g = std::exp(sc.e[i] - top);
+    const double g = exp_of(sc.e[i] - top);
     sc.g[i] = g;
     sum += g;
     sum2 += g * g;
@@ -576,19 +580,15 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
 }
 
 double SeparableFit::log_spread(const Shape& s, double c, double& slope) {
-  const double x0 = x_[0];
   if (model_ != 1) cache_logs(s.d);
-  double top = -HUGE_VAL;
-  for (int i = 0; i < n_; ++i) {
-    const double e = (model_ == 1 ? 0.0 : s.b * sc.lg[i]) + c * (x_[i] - x0);
-    sc.e[i] = e;
-    top = std::max(top, e);
-  }
+  int at = 0;
+  const double top = model_ == 1 ? exponents<false>(sc.lg, sc.dx, s.b, c, n_, sc.e, at)
+                                 : exponents<true>(sc.lg, sc.dx, s.b, c, n_, sc.e, at);
   // ln((sum g)^2 / sum g^2) and its slope 2 (mean of x - x0 weighted by g
   // less that weighted by g^2).
   double s1 = 0.0, s2 = 0.0, m1 = 0.0, m2 = 0.0;
   for (int i = 0; i < n_; ++i) {
-    const double g = std::exp(sc.e[i] - top), u = x_[i] - x0;
+    const double g = exp_of(sc.e[i] - top), u = sc.dx[i];
     s1 += g;
     s2 += g * g;
     m1 += g * u;
@@ -825,7 +825,7 @@ void SeparableFit::make_grid() {
     const double c = grid_rate[ic] / span;
     const double top = std::max(0.0, c * (hi - x0));
     for (int j = 0; j < m; ++j) {
-      ec[ic][j] = std::exp(c * (xb[j] - x0) - top);
+      ec[ic][j] = exp_of(c * (xb[j] - x0) - top);
       ec2[ic][j] = ec[ic][j] * ec[ic][j];
     }
   }
@@ -864,7 +864,7 @@ void SeparableFit::make_grid() {
     for (int j = 0; j < m; ++j) top = std::max(top, pg[j] = b * lw[j] + c * (xb[j] - x0));
     double sg = 0.0, sgg = 0.0, sgy = 0.0;
     for (int j = 0; j < m; ++j) {
-      const double g = std::exp(pg[j] - top);
+      const double g = exp_of(pg[j] - top);
       sg += wt[j] * g;
       sgg += wt[j] * g * g;
       sgy += yw[j] * g;
@@ -880,7 +880,7 @@ void SeparableFit::make_grid() {
       const double b = model_ == 3 ? grid_b[ib] : model_ == 2 ? 1.0 : 0.0;
       const double ltop = std::max(0.0, b * (std::log(hi + d) - l0));
       for (int j = 0; j < m; ++j) {
-        const double pw = std::exp(b * lw[j] - ltop);
+        const double pw = exp_of(b * lw[j] - ltop);
         pa[j] = wt[j] * pw;
         pb[j] = pa[j] * pw;
         pc[j] = yw[j] * pw;

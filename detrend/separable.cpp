@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -107,8 +108,23 @@ double2 load_pair(const double* p) {
 // The sums of a grid cell over its m points: of pa e, pb e2 and pc e, each
 // in four partial sums over the points of every fourth index (so that the
 // additions do not wait on one another), added as (0 + 1) + (2 + 3).
+// `lanes` holds the partial sums over the points up to the last multiple
+// of four; the rest go to the first.
+void finish_cell(const double (*lanes)[4], const double* pa, const double* pb, const double* pc, const double* e,
+                 const double* e2, int j, int m, double* sums) {
+  double s10 = lanes[0][0], s20 = lanes[1][0], s30 = lanes[2][0];
+  for (; j < m; ++j) {
+    s10 += pa[j] * e[j];
+    s20 += pb[j] * e2[j];
+    s30 += pc[j] * e[j];
+  }
+  sums[0] = (s10 + lanes[0][1]) + (lanes[0][2] + lanes[0][3]);
+  sums[1] = (s20 + lanes[1][1]) + (lanes[1][2] + lanes[1][3]);
+  sums[2] = (s30 + lanes[2][1]) + (lanes[2][2] + lanes[2][3]);
+}
+
 void cell_sums(const double* pa, const double* pb, const double* pc, const double* e, const double* e2, int m,
-               double& sg, double& sgg, double& sgy) {
+               double* sums) {
   double2 s1a = {0.0, 0.0}, s1b = s1a, s2a = s1a, s2b = s1a, s3a = s1a, s3b = s1a;
   int j = 0;
   for (; j + 4 <= m; j += 4) {
@@ -120,15 +136,47 @@ void cell_sums(const double* pa, const double* pb, const double* pc, const doubl
     s3a += load_pair(pc + j) * ea;
     s3b += load_pair(pc + j + 2) * eb;
   }
-  double s10 = s1a[0], s20 = s2a[0], s30 = s3a[0];
-  for (; j < m; ++j) {
-    s10 += pa[j] * e[j];
-    s20 += pb[j] * e2[j];
-    s30 += pc[j] * e[j];
+  const double lanes[3][4] = {{s1a[0], s1a[1], s1b[0], s1b[1]},
+                              {s2a[0], s2a[1], s2b[0], s2b[1]},
+                              {s3a[0], s3a[1], s3b[0], s3b[1]}};
+  finish_cell(lanes, pa, pb, pc, e, e2, j, m, sums);
+}
+
+// The same for two cells at once (rates e, f), the four partial sums of
+// each in the four lanes of a 256-bit register (AVX), on processors that
+// have it.
+__attribute__((target("avx"))) void cell_sums2(const double* pa, const double* pb, const double* pc, const double* e,
+                                                const double* e2, const double* f, const double* f2, int m,
+                                                double* sums_e, double* sums_f) {
+  __m256d s1 = _mm256_setzero_pd(), s2 = s1, s3 = s1, t1 = s1, t2 = s1, t3 = s1;
+  int j = 0;
+  for (; j + 4 <= m; j += 4) {
+    const __m256d a = _mm256_loadu_pd(pa + j), b = _mm256_loadu_pd(pb + j), c = _mm256_loadu_pd(pc + j);
+    const __m256d ev = _mm256_loadu_pd(e + j), fv = _mm256_loadu_pd(f + j);
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(a, ev));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(b, _mm256_loadu_pd(e2 + j)));
+    s3 = _mm256_add_pd(s3, _mm256_mul_pd(c, ev));
+    t1 = _mm256_add_pd(t1, _mm256_mul_pd(a, fv));
+    t2 = _mm256_add_pd(t2, _mm256_mul_pd(b, _mm256_loadu_pd(f2 + j)));
+    t3 = _mm256_add_pd(t3, _mm256_mul_pd(c, fv));
   }
-  sg = (s10 + s1a[1]) + (s1b[0] + s1b[1]);
-  sgg = (s20 + s2a[1]) + (s2b[0] + s2b[1]);
-  sgy = (s30 + s3a[1]) + (s3b[0] + s3b[1]);
+  double le[3][4], lf[3][4];
+  _mm256_storeu_pd(le[0], s1);
+  _mm256_storeu_pd(le[1], s2);
+  _mm256_storeu_pd(le[2], s3);
+  _mm256_storeu_pd(lf[0], t1);
+  _mm256_storeu_pd(lf[1], t2);
+  _mm256_storeu_pd(lf[2], t3);
+  // Back to the SSE code of the rest without the penalty of a dirty upper
+  // half.
+  _mm256_zeroupper();
+  finish_cell(le, pa, pb, pc, e, e2, j, m, sums_e);
+  finish_cell(lf, pa, pb, pc, f, f2, j, m, sums_f);
+}
+
+bool have_avx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
 }
 
 // Point i of an array as a double, or points i and i + 1 as a pair; and
@@ -889,25 +937,36 @@ void SeparableFit::make_grid() {
       // an end, or at u = -b/c where b > 0 > c (ln u = ln b - ln |c|).
       const double u_lo = lo + d, u_hi = x_[n_ - 1] + d;
       const double bl_lo = b * std::log(u_lo), bl_hi = b * std::log(u_hi), lb = b > 0 ? std::log(b) : 0.0;
+      // The cells to sum (inside the exponent limit, not a repeat, not
+      // underflowing), then their sums, two at a time where the processor
+      // has the lanes.
+      int todo[grid_nc];
+      int nt = 0;
       for (int ic = 0; ic < grid_nc; ++ic) {
         const double c = grid_rate[ic] / span;
-        double value = HUGE_VAL;
         double emax = std::max(c * u_lo + bl_lo, c * u_hi + bl_hi);
         if (b > 0 && c < 0 && -b / c > u_lo && -b / c < u_hi) emax = -b + b * (lb - log_rate[ic] + log_span);
         const double top = std::max(0.0, c * (hi - x0));
         // With b = 0 the offset does not change the curve: one offset is enough.
         const bool repeat = model_ == 3 && b == 0.0 && id > 0;
         if (!repeat && std::fabs(emax) <= exponent_limit &&
-            ltop + top - (emax - b * l0 - c * (x0 + d)) <= 300.0) {
-          double sg, sgg, sgy;
-          cell_sums(pa, pb, pc, ec[ic], ec2[ic], m, sg, sgg, sgy);
-          const double vg = sgg - sg * sg / sw;
-          // A cell too narrow for a growth curve (its spread over the
-          // weighted points below the least admitted) is left out.
-          if (vg > 1e-10 * sgg && sg * sg >= need_ * sgg) value = syy - sgy * sgy / vg;
-        }
-        q[id][ib][ic] = value;
+            ltop + top - (emax - b * l0 - c * (x0 + d)) <= 300.0)
+          todo[nt++] = ic;
+        q[id][ib][ic] = HUGE_VAL;
         beyond[id][ib][ic] = repeat ? 0 : emax > exponent_limit ? 1 : emax < -exponent_limit ? -1 : 0;
+      }
+      double sums[grid_nc][3];
+      int t = 0;
+      if (have_avx())
+        for (; t + 2 <= nt; t += 2)
+          cell_sums2(pa, pb, pc, ec[todo[t]], ec2[todo[t]], ec[todo[t + 1]], ec2[todo[t + 1]], m, sums[t], sums[t + 1]);
+      for (; t < nt; ++t) cell_sums(pa, pb, pc, ec[todo[t]], ec2[todo[t]], m, sums[t]);
+      for (t = 0; t < nt; ++t) {
+        const double sg = sums[t][0], sgg = sums[t][1], sgy = sums[t][2];
+        const double vg = sgg - sg * sg / sw;
+        // A cell too narrow for a growth curve (its spread over the
+        // weighted points below the least admitted) is left out.
+        if (vg > 1e-10 * sgg && sg * sg >= need_ * sgg) q[id][ib][todo[t]] = syy - sgy * sgy / vg;
       }
       // The cells beyond the exponent limit stand for the curve of the row's
       // b and d on the limit (the rate where the largest exponent is at the

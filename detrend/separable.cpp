@@ -299,11 +299,71 @@ namespace {
 
 // The exponent less its first value, e(i) = b lg(i) + c dx(i) (0 + c dx(i)
 // without the power term), into e; returns its largest value, where it
-// lies (the first point of several) in `at`. Four runs over the points of
-// every fourth index find their largest apart, so that the comparisons do
-// not wait on one another.
+// lies (the first point of several) in `at`. Runs over the points of every
+// fourth (eighth with AVX) index find their largest apart, so that the
+// comparisons do not wait on one another; the first of the largest of the
+// runs is the first largest of all.
+struct Largest {
+  double top = -HUGE_VAL, where = 0.0;
+  void merge(double t, double w) {
+    if (t > top || (t == top && w < where)) {
+      top = t;
+      where = w;
+    }
+  }
+};
+
+template <bool Power>
+double exponents_tail(const double* lg, const double* dx, double b, double c, int i, int n, double* e, const Largest& l,
+                      int& at) {
+  double top = l.top;
+  at = static_cast<int>(l.where);
+  for (; i < n; ++i) {
+    const double v = (Power ? b * lg[i] : 0.0) + c * dx[i];
+    e[i] = v;
+    if (v > top) {
+      top = v;
+      at = i;
+    }
+  }
+  return top;
+}
+
+template <bool Power>
+__attribute__((target("avx"))) double exponents_avx(const double* lg, const double* dx, double b, double c, int n,
+                                                     double* e, int& at) {
+  const __m256d bb = _mm256_set1_pd(b), cc = _mm256_set1_pd(c), eight = _mm256_set1_pd(8.0);
+  __m256d top_a = _mm256_set1_pd(-HUGE_VAL), top_b = top_a, at_a = _mm256_setzero_pd(), at_b = at_a;
+  __m256d ia = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0), ib = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
+  int i = 0;
+  for (; i + 8 <= n; i += 8, ia = _mm256_add_pd(ia, eight), ib = _mm256_add_pd(ib, eight)) {
+    __m256d va = _mm256_mul_pd(cc, _mm256_loadu_pd(dx + i)), vb = _mm256_mul_pd(cc, _mm256_loadu_pd(dx + i + 4));
+    const __m256d pa = Power ? _mm256_mul_pd(bb, _mm256_loadu_pd(lg + i)) : _mm256_setzero_pd();
+    const __m256d pb = Power ? _mm256_mul_pd(bb, _mm256_loadu_pd(lg + i + 4)) : _mm256_setzero_pd();
+    va = _mm256_add_pd(pa, va);
+    vb = _mm256_add_pd(pb, vb);
+    _mm256_storeu_pd(e + i, va);
+    _mm256_storeu_pd(e + i + 4, vb);
+    const __m256d ga = _mm256_cmp_pd(va, top_a, _CMP_GT_OQ), gb = _mm256_cmp_pd(vb, top_b, _CMP_GT_OQ);
+    top_a = _mm256_blendv_pd(top_a, va, ga);
+    at_a = _mm256_blendv_pd(at_a, ia, ga);
+    top_b = _mm256_blendv_pd(top_b, vb, gb);
+    at_b = _mm256_blendv_pd(at_b, ib, gb);
+  }
+  double tops[8], ats[8];
+  _mm256_storeu_pd(tops, top_a);
+  _mm256_storeu_pd(tops + 4, top_b);
+  _mm256_storeu_pd(ats, at_a);
+  _mm256_storeu_pd(ats + 4, at_b);
+  _mm256_zeroupper();
+  Largest l;
+  for (int k = 0; k < 8; ++k) l.merge(tops[k], ats[k]);
+  return exponents_tail<Power>(lg, dx, b, c, i, n, e, l, at);
+}
+
 template <bool Power>
 double exponents(const double* lg, const double* dx, double b, double c, int n, double* e, int& at) {
+  if (have_avx()) return exponents_avx<Power>(lg, dx, b, c, n, e, at);
   const double2 bb = {b, b}, cc = {c, c};
   double2 top_a = {-HUGE_VAL, -HUGE_VAL}, top_b = top_a, at_a = {0.0, 0.0}, at_b = at_a;
   double2 ia = {0.0, 1.0}, ib = {2.0, 3.0};
@@ -321,25 +381,12 @@ double exponents(const double* lg, const double* dx, double b, double c, int n, 
     top_b = gb ? vb : top_b;
     at_b = gb ? ib : at_b;
   }
-  // The first of the largest of the four runs (the largest of no value is
-  // -HUGE_VAL at 0).
-  double top = -HUGE_VAL, where = 0.0;
-  const double tops[4] = {top_a[0], top_a[1], top_b[0], top_b[1]}, ats[4] = {at_a[0], at_a[1], at_b[0], at_b[1]};
-  for (int k = 0; k < 4; ++k)
-    if (tops[k] > top || (tops[k] == top && ats[k] < where)) {
-      top = tops[k];
-      where = ats[k];
-    }
-  at = static_cast<int>(where);
-  for (; i < n; ++i) {
-    const double v = (Power ? b * lg[i] : 0.0) + c * dx[i];
-    e[i] = v;
-    if (v > top) {
-      top = v;
-      at = i;
-    }
-  }
-  return top;
+  Largest l;
+  l.merge(top_a[0], at_a[0]);
+  l.merge(top_a[1], at_a[1]);
+  l.merge(top_b[0], at_b[0]);
+  l.merge(top_b[1], at_b[1]);
+  return exponents_tail<Power>(lg, dx, b, c, i, n, e, l, at);
 }
 
 }  // namespace

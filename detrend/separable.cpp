@@ -974,12 +974,6 @@ void SeparableFit::make_grid() {
     for (int ib = 0; ib < nb; ++ib) {
       const double b = model_ == 3 ? grid_b[ib] : model_ == 2 ? 1.0 : 0.0;
       const double ltop = std::max(0.0, b * (std::log(hi + d) - l0));
-      for (int j = 0; j < m; ++j) {
-        const double pw = exp_of(b * lw[j] - ltop);
-        pa[j] = wt[j] * pw;
-        pb[j] = pa[j] * pw;
-        pc[j] = yw[j] * pw;
-      }
       // The largest exponent c u + b ln u over the series (u = x + d): at
       // an end, or at u = -b/c where b > 0 > c (ln u = ln b - ln |c|).
       const double u_lo = lo + d, u_hi = x_[n_ - 1] + d;
@@ -1002,6 +996,13 @@ void SeparableFit::make_grid() {
         q[id][ib][ic] = HUGE_VAL;
         beyond[id][ib][ic] = repeat ? 0 : emax > exponent_limit ? 1 : emax < -exponent_limit ? -1 : 0;
       }
+      if (nt > 0)
+        for (int j = 0; j < m; ++j) {
+          const double pw = exp_of(b * lw[j] - ltop);
+          pa[j] = wt[j] * pw;
+          pb[j] = pa[j] * pw;
+          pc[j] = yw[j] * pw;
+        }
       double sums[grid_nc][3];
       int t = 0;
       if (have_avx())

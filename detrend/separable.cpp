@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <immintrin.h>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -107,22 +106,9 @@ double2 load_pair(const double* p) {
 
 // The sums of a grid cell over its m points: of pa e, pb e2 and pc e, each
 // in four partial sums over the points of every fourth index (so that the
-// additions do not wait on one another), added as (0 + 1) + (2 + 3).
-// `lanes` holds the partial sums over the points up to the last multiple
-// of four; the rest go to the first.
-void finish_cell(const double (*lanes)[4], const double* pa, const double* pb, const double* pc, const double* e,
-                 const double* e2, int j, int m, double* sums) {
-  double s10 = lanes[0][0], s20 = lanes[1][0], s30 = lanes[2][0];
-  for (; j < m; ++j) {
-    s10 += pa[j] * e[j];
-    s20 += pb[j] * e2[j];
-    s30 += pc[j] * e[j];
-  }
-  sums[0] = (s10 + lanes[0][1]) + (lanes[0][2] + lanes[0][3]);
-  sums[1] = (s20 + lanes[1][1]) + (lanes[1][2] + lanes[1][3]);
-  sums[2] = (s30 + lanes[2][1]) + (lanes[2][2] + lanes[2][3]);
-}
-
+// additions do not wait on one another; the points past the last multiple
+// of four go to the first), added as (0 + 1) + (2 + 3). Pairs of partial
+// sums side by side.
 void cell_sums(const double* pa, const double* pb, const double* pc, const double* e, const double* e2, int m,
                double* sums) {
   double2 s1a = {0.0, 0.0}, s1b = s1a, s2a = s1a, s2b = s1a, s3a = s1a, s3b = s1a;
@@ -136,47 +122,15 @@ void cell_sums(const double* pa, const double* pb, const double* pc, const doubl
     s3a += load_pair(pc + j) * ea;
     s3b += load_pair(pc + j + 2) * eb;
   }
-  const double lanes[3][4] = {{s1a[0], s1a[1], s1b[0], s1b[1]},
-                              {s2a[0], s2a[1], s2b[0], s2b[1]},
-                              {s3a[0], s3a[1], s3b[0], s3b[1]}};
-  finish_cell(lanes, pa, pb, pc, e, e2, j, m, sums);
-}
-
-// The same for two cells at once (rates e, f), the four partial sums of
-// each in the four lanes of a 256-bit register (AVX), on processors that
-// have it.
-__attribute__((target("avx"))) void cell_sums2(const double* pa, const double* pb, const double* pc, const double* e,
-                                                const double* e2, const double* f, const double* f2, int m,
-                                                double* sums_e, double* sums_f) {
-  __m256d s1 = _mm256_setzero_pd(), s2 = s1, s3 = s1, t1 = s1, t2 = s1, t3 = s1;
-  int j = 0;
-  for (; j + 4 <= m; j += 4) {
-    const __m256d a = _mm256_loadu_pd(pa + j), b = _mm256_loadu_pd(pb + j), c = _mm256_loadu_pd(pc + j);
-    const __m256d ev = _mm256_loadu_pd(e + j), fv = _mm256_loadu_pd(f + j);
-    s1 = _mm256_add_pd(s1, _mm256_mul_pd(a, ev));
-    s2 = _mm256_add_pd(s2, _mm256_mul_pd(b, _mm256_loadu_pd(e2 + j)));
-    s3 = _mm256_add_pd(s3, _mm256_mul_pd(c, ev));
-    t1 = _mm256_add_pd(t1, _mm256_mul_pd(a, fv));
-    t2 = _mm256_add_pd(t2, _mm256_mul_pd(b, _mm256_loadu_pd(f2 + j)));
-    t3 = _mm256_add_pd(t3, _mm256_mul_pd(c, fv));
+  double s10 = s1a[0], s20 = s2a[0], s30 = s3a[0];
+  for (; j < m; ++j) {
+    s10 += pa[j] * e[j];
+    s20 += pb[j] * e2[j];
+    s30 += pc[j] * e[j];
   }
-  double le[3][4], lf[3][4];
-  _mm256_storeu_pd(le[0], s1);
-  _mm256_storeu_pd(le[1], s2);
-  _mm256_storeu_pd(le[2], s3);
-  _mm256_storeu_pd(lf[0], t1);
-  _mm256_storeu_pd(lf[1], t2);
-  _mm256_storeu_pd(lf[2], t3);
-  // Back to the SSE code of the rest without the penalty of a dirty upper
-  // half.
-  _mm256_zeroupper();
-  finish_cell(le, pa, pb, pc, e, e2, j, m, sums_e);
-  finish_cell(lf, pa, pb, pc, f, f2, j, m, sums_f);
-}
-
-bool have_avx() {
-  static const bool yes = __builtin_cpu_supports("avx");
-  return yes;
+  sums[0] = (s10 + s1a[1]) + (s1b[0] + s1b[1]);
+  sums[1] = (s20 + s2a[1]) + (s2b[0] + s2b[1]);
+  sums[2] = (s30 + s3a[1]) + (s3b[0] + s3b[1]);
 }
 
 // Point i of an array as a double, or points i and i + 1 as a pair; and
@@ -299,10 +253,10 @@ namespace {
 
 // The exponent less its first value, e(i) = b lg(i) + c dx(i) (0 + c dx(i)
 // without the power term), into e; returns its largest value, where it
-// lies (the first point of several) in `at`. Runs over the points of every
-// fourth (eighth with AVX) index find their largest apart, so that the
-// comparisons do not wait on one another; the first of the largest of the
-// runs is the first largest of all.
+// lies (the first point of several) in `at`. Four runs over the points of
+// every fourth index find their largest apart, so that the comparisons do
+// not wait on one another; the first of the largest of the runs is the
+// first largest of all.
 struct Largest {
   double top = -HUGE_VAL, where = 0.0;
   void merge(double t, double w) {
@@ -330,40 +284,7 @@ double exponents_tail(const double* lg, const double* dx, double b, double c, in
 }
 
 template <bool Power>
-__attribute__((target("avx"))) double exponents_avx(const double* lg, const double* dx, double b, double c, int n,
-                                                     double* e, int& at) {
-  const __m256d bb = _mm256_set1_pd(b), cc = _mm256_set1_pd(c), eight = _mm256_set1_pd(8.0);
-  __m256d top_a = _mm256_set1_pd(-HUGE_VAL), top_b = top_a, at_a = _mm256_setzero_pd(), at_b = at_a;
-  __m256d ia = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0), ib = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
-  int i = 0;
-  for (; i + 8 <= n; i += 8, ia = _mm256_add_pd(ia, eight), ib = _mm256_add_pd(ib, eight)) {
-    __m256d va = _mm256_mul_pd(cc, _mm256_loadu_pd(dx + i)), vb = _mm256_mul_pd(cc, _mm256_loadu_pd(dx + i + 4));
-    const __m256d pa = Power ? _mm256_mul_pd(bb, _mm256_loadu_pd(lg + i)) : _mm256_setzero_pd();
-    const __m256d pb = Power ? _mm256_mul_pd(bb, _mm256_loadu_pd(lg + i + 4)) : _mm256_setzero_pd();
-    va = _mm256_add_pd(pa, va);
-    vb = _mm256_add_pd(pb, vb);
-    _mm256_storeu_pd(e + i, va);
-    _mm256_storeu_pd(e + i + 4, vb);
-    const __m256d ga = _mm256_cmp_pd(va, top_a, _CMP_GT_OQ), gb = _mm256_cmp_pd(vb, top_b, _CMP_GT_OQ);
-    top_a = _mm256_blendv_pd(top_a, va, ga);
-    at_a = _mm256_blendv_pd(at_a, ia, ga);
-    top_b = _mm256_blendv_pd(top_b, vb, gb);
-    at_b = _mm256_blendv_pd(at_b, ib, gb);
-  }
-  double tops[8], ats[8];
-  _mm256_storeu_pd(tops, top_a);
-  _mm256_storeu_pd(tops + 4, top_b);
-  _mm256_storeu_pd(ats, at_a);
-  _mm256_storeu_pd(ats + 4, at_b);
-  _mm256_zeroupper();
-  Largest l;
-  for (int k = 0; k < 8; ++k) l.merge(tops[k], ats[k]);
-  return exponents_tail<Power>(lg, dx, b, c, i, n, e, l, at);
-}
-
-template <bool Power>
 double exponents(const double* lg, const double* dx, double b, double c, int n, double* e, int& at) {
-  if (have_avx()) return exponents_avx<Power>(lg, dx, b, c, n, e, at);
   const double2 bb = {b, b}, cc = {c, c};
   double2 top_a = {-HUGE_VAL, -HUGE_VAL}, top_b = top_a, at_a = {0.0, 0.0}, at_b = at_a;
   double2 ia = {0.0, 1.0}, ib = {2.0, 3.0};
@@ -979,8 +900,7 @@ void SeparableFit::make_grid() {
       const double u_lo = lo + d, u_hi = x_[n_ - 1] + d;
       const double bl_lo = b * std::log(u_lo), bl_hi = b * std::log(u_hi), lb = b > 0 ? std::log(b) : 0.0;
       // The cells to sum (inside the exponent limit, not a repeat, not
-      // underflowing), then their sums, two at a time where the processor
-      // has the lanes.
+      // underflowing), then their sums.
       int todo[grid_nc];
       int nt = 0;
       for (int ic = 0; ic < grid_nc; ++ic) {
@@ -1004,12 +924,8 @@ void SeparableFit::make_grid() {
           pc[j] = yw[j] * pw;
         }
       double sums[grid_nc][3];
-      int t = 0;
-      if (have_avx())
-        for (; t + 2 <= nt; t += 2)
-          cell_sums2(pa, pb, pc, ec[todo[t]], ec2[todo[t]], ec[todo[t + 1]], ec2[todo[t + 1]], m, sums[t], sums[t + 1]);
-      for (; t < nt; ++t) cell_sums(pa, pb, pc, ec[todo[t]], ec2[todo[t]], m, sums[t]);
-      for (t = 0; t < nt; ++t) {
+      for (int t = 0; t < nt; ++t) cell_sums(pa, pb, pc, ec[todo[t]], ec2[todo[t]], m, sums[t]);
+      for (int t = 0; t < nt; ++t) {
         const double sg = sums[t][0], sgg = sums[t][1], sgy = sums[t][2];
         const double vg = sgg - sg * sg / sw;
         // A cell too narrow for a growth curve (its spread over the

@@ -140,7 +140,7 @@ class SeparableFit {
   double ymean_ = 0.0, xm_ = 0.0;
   double A_ = 0.0, gm_ = 0.0, sgg_ = 0.0;
   double cached_d_;
-  mutable double inv_d_ = -1.0;
+  mutable double inv_d_ = NAN;
   double sg_ = 0.0, sg2_ = 0.0;
   double emax_ = 0.0, uat_ = 0.0;
   bool growth_;

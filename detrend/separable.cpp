@@ -257,32 +257,6 @@ namespace {
 // every fourth index find their largest apart, so that the comparisons do
 // not wait on one another; the first of the largest of the runs is the
 // first largest of all.
-struct Largest {
-  double top = -HUGE_VAL, where = 0.0;
-  void merge(double t, double w) {
-    if (t > top || (t == top && w < where)) {
-      top = t;
-      where = w;
-    }
-  }
-};
-
-template <bool Power>
-double exponents_tail(const double* lg, const double* dx, double b, double c, int i, int n, double* e, const Largest& l,
-                      int& at) {
-  double top = l.top;
-  at = static_cast<int>(l.where);
-  for (; i < n; ++i) {
-    const double v = (Power ? b * lg[i] : 0.0) + c * dx[i];
-    e[i] = v;
-    if (v > top) {
-      top = v;
-      at = i;
-    }
-  }
-  return top;
-}
-
 template <bool Power>
 double exponents(const double* lg, const double* dx, double b, double c, int n, double* e, int& at) {
   const double2 bb = {b, b}, cc = {c, c};
@@ -302,12 +276,25 @@ double exponents(const double* lg, const double* dx, double b, double c, int n, 
     top_b = gb ? vb : top_b;
     at_b = gb ? ib : at_b;
   }
-  Largest l;
-  l.merge(top_a[0], at_a[0]);
-  l.merge(top_a[1], at_a[1]);
-  l.merge(top_b[0], at_b[0]);
-  l.merge(top_b[1], at_b[1]);
-  return exponents_tail<Power>(lg, dx, b, c, i, n, e, l, at);
+  // The first of the largest of the runs (the largest of no value is
+  // -HUGE_VAL at 0), then the points left over.
+  double top = -HUGE_VAL, where = 0.0;
+  const double tops[4] = {top_a[0], top_a[1], top_b[0], top_b[1]}, ats[4] = {at_a[0], at_a[1], at_b[0], at_b[1]};
+  for (int k = 0; k < 4; ++k)
+    if (tops[k] > top || (tops[k] == top && ats[k] < where)) {
+      top = tops[k];
+      where = ats[k];
+    }
+  at = static_cast<int>(where);
+  for (; i < n; ++i) {
+    const double v = (Power ? b * lg[i] : 0.0) + c * dx[i];
+    e[i] = v;
+    if (v > top) {
+      top = v;
+      at = i;
+    }
+  }
+  return top;
 }
 
 }  // namespace

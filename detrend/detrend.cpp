@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,15 @@ std::vector<EarlyFit> early_fits(int nc, int iyr1, int option, int param, int op
   };
   std::vector<Arrays> arrays(static_cast<std::size_t>(workers));
   const float code = std::bit_cast<float>(unwritten_bits);
-  parallel_for(nc, workers, [&](int k, int w) {
+  // Longest series first: a long fit handed out last would keep one worker
+  // busy after the others have finished. Each fit has its own slot, so the
+  // order changes nothing else.
+  std::vector<int> order(static_cast<std::size_t>(nc));
+  std::iota(order.begin(), order.end(), 0);
+  auto length = [](int k) { return tsi1.itab(k + 1, ily) - tsi1.itab(k + 1, ify); };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return length(a) > length(b); });
+  parallel_for(nc, workers, [&](int j, int w) {
+    const int k = order[static_cast<std::size_t>(j)];
     const int i = k + 1;
     EarlyFit& e = fits[static_cast<std::size_t>(k)];
     Arrays& a = arrays[static_cast<std::size_t>(w)];

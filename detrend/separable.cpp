@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "platform/parallel.h"
@@ -74,7 +76,7 @@ constexpr int grid_head = 32;
 // residuals, the Jacobian columns and the single-precision exponentials;
 // the grid's points, weights, factors and cells.
 struct SeparableScratch {
-  double yc[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
+  double yc[maxlen], dx[maxlen], lg[maxlen], inv[maxlen], r[maxlen], e[maxlen], g[maxlen], h[3][maxlen];
   float gf[maxlen];
   double xb[grid_points + 1], yb[grid_points + 1], wt[grid_points + 1], yw[grid_points + 1], lw[grid_points + 1];
   double ec[grid_nc][grid_points + 1], ec2[grid_nc][grid_points + 1];
@@ -85,6 +87,67 @@ struct SeparableScratch {
 };
 
 namespace {
+
+// e^v. Below -746 it rounds to 0 (the least subnormal is e^-744.4), which
+// is returned without the library's slow underflow path.
+inline double exp_of(double v) { return v < -746.0 ? 0.0 : std::exp(v); }
+
+// Two doubles side by side (GCC and Clang vector extension). Their
+// elementwise sums and products round exactly as the scalar operations do
+// (the build contracts no multiply-add), so a loop over pairs of partial
+// sums gives the numbers of its scalar form.
+typedef double double2 __attribute__((vector_size(16)));
+
+double2 load_pair(const double* p) {
+  double2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The sums of a grid cell over its m points: of pa e, pb e2 and pc e, each
+// in four partial sums over the points of every fourth index (so that the
+// additions do not wait on one another; the points past the last multiple
+// of four go to the first), added as (0 + 1) + (2 + 3). Pairs of partial
+// sums side by side.
+void cell_sums(const double* pa, const double* pb, const double* pc, const double* e, const double* e2, int m,
+               double* sums) {
+  double2 s1a = {0.0, 0.0}, s1b = s1a, s2a = s1a, s2b = s1a, s3a = s1a, s3b = s1a;
+  int j = 0;
+  for (; j + 4 <= m; j += 4) {
+    const double2 ea = load_pair(e + j), eb = load_pair(e + j + 2);
+    s1a += load_pair(pa + j) * ea;
+    s1b += load_pair(pa + j + 2) * eb;
+    s2a += load_pair(pb + j) * load_pair(e2 + j);
+    s2b += load_pair(pb + j + 2) * load_pair(e2 + j + 2);
+    s3a += load_pair(pc + j) * ea;
+    s3b += load_pair(pc + j + 2) * eb;
+  }
+  double s10 = s1a[0], s20 = s2a[0], s30 = s3a[0];
+  for (; j < m; ++j) {
+    s10 += pa[j] * e[j];
+    s20 += pb[j] * e2[j];
+    s30 += pc[j] * e[j];
+  }
+  sums[0] = (s10 + s1a[1]) + (s1b[0] + s1b[1]);
+  sums[1] = (s20 + s2a[1]) + (s2b[0] + s2b[1]);
+  sums[2] = (s30 + s3a[1]) + (s3b[0] + s3b[1]);
+}
+
+// Point i of an array as a double, or points i and i + 1 as a pair; and
+// back. add_in adds a value, or the two of a pair in order, to a sum.
+template <class T>
+T at(const double* p, int i) {
+  if constexpr (std::is_same_v<T, double>) return p[i];
+  else return load_pair(p + i);
+}
+
+void put(double* p, int i, double v) { p[i] = v; }
+void put(double* p, int i, double2 v) { std::memcpy(p + i, &v, sizeof v); }
+void add_in(double& sum, double v) { sum += v; }
+void add_in(double& sum, double2 v) {
+  sum += v[0];
+  sum += v[1];
+}
 
 // v to seven significant decimal digits.
 double seven_digits(float v) {
@@ -137,7 +200,10 @@ SeparableFit::SeparableFit(int model, int n, const float* x, const float* y, boo
   double s = 0.0;
   for (int i = 0; i < n_; ++i) s += y_[i];
   ymean_ = n_ > 0 ? s / n_ : 0.0;
-  for (int i = 0; i < n_; ++i) sc.yc[i] = y_[i] - ymean_;
+  for (int i = 0; i < n_; ++i) {
+    sc.yc[i] = y_[i] - ymean_;
+    sc.dx[i] = x_[i] - static_cast<double>(x_[0]);
+  }
   xm_ = n_ > 0 ? 0.5 * (static_cast<double>(x_[0]) + x_[n_ - 1]) : 0.0;
 }
 
@@ -171,12 +237,67 @@ void SeparableFit::cache_logs(double d) {
   if (d == cached_d_) return;
   cached_d_ = d;
   const double l0 = std::log(x_[0] + d);
-  for (int i = 0; i < n_; ++i) {
-    const double u = x_[i] + d;
-    sc.lg[i] = std::log(u) - l0;
-    sc.inv[i] = 1.0 / u;
-  }
+  for (int i = 0; i < n_; ++i) sc.lg[i] = std::log(x_[i] + d) - l0;
 }
+
+const double* SeparableFit::inverses() const {
+  if (inv_d_ != cached_d_) {
+    inv_d_ = cached_d_;
+    const double d = cached_d_;
+    for (int i = 0; i < n_; ++i) sc.inv[i] = 1.0 / (x_[i] + d);
+  }
+  return sc.inv;
+}
+
+namespace {
+
+// The exponent less its first value, e(i) = b lg(i) + c dx(i) (0 + c dx(i)
+// without the power term), into e; returns its largest value, where it
+// lies (the first point of several) in `at`. Four runs over the points of
+// every fourth index find their largest apart, so that the comparisons do
+// not wait on one another; the first of the largest of the runs is the
+// first largest of all.
+template <bool Power>
+double exponents(const double* lg, const double* dx, double b, double c, int n, double* e, int& at) {
+  const double2 bb = {b, b}, cc = {c, c};
+  double2 top_a = {-HUGE_VAL, -HUGE_VAL}, top_b = top_a, at_a = {0.0, 0.0}, at_b = at_a;
+  double2 ia = {0.0, 1.0}, ib = {2.0, 3.0};
+  const double2 four = {4.0, 4.0};
+  int i = 0;
+  for (; i + 4 <= n; i += 4, ia += four, ib += four) {
+    const double2 zero = {0.0, 0.0};
+    const double2 va = (Power ? bb * load_pair(lg + i) : zero) + cc * load_pair(dx + i);
+    const double2 vb = (Power ? bb * load_pair(lg + i + 2) : zero) + cc * load_pair(dx + i + 2);
+    std::memcpy(e + i, &va, sizeof va);
+    std::memcpy(e + i + 2, &vb, sizeof vb);
+    const auto ga = va > top_a, gb = vb > top_b;
+    top_a = ga ? va : top_a;
+    at_a = ga ? ia : at_a;
+    top_b = gb ? vb : top_b;
+    at_b = gb ? ib : at_b;
+  }
+  // The first of the largest of the runs (the largest of no value is
+  // -HUGE_VAL at 0), then the points left over.
+  double top = -HUGE_VAL, where = 0.0;
+  const double tops[4] = {top_a[0], top_a[1], top_b[0], top_b[1]}, ats[4] = {at_a[0], at_a[1], at_b[0], at_b[1]};
+  for (int k = 0; k < 4; ++k)
+    if (tops[k] > top || (tops[k] == top && ats[k] < where)) {
+      top = tops[k];
+      where = ats[k];
+    }
+  at = static_cast<int>(where);
+  for (; i < n; ++i) {
+    const double v = (Power ? b * lg[i] : 0.0) + c * dx[i];
+    e[i] = v;
+    if (v > top) {
+      top = v;
+      at = i;
+    }
+  }
+  return top;
+}
+
+}  // namespace
 
 bool SeparableFit::exponentials(Shape& s) {
   if (n_ < 1 || !std::isfinite(s.b) || !std::isfinite(s.c) || !std::isfinite(s.d) || s.d < 0.0) return false;
@@ -187,16 +308,8 @@ bool SeparableFit::exponentials(Shape& s) {
   // in model 1), its largest value and where; E = E(x0) + e.
   int at = 0;
   auto largest = [&] {
-    double top = -HUGE_VAL;
-    for (int i = 0; i < n_; ++i) {
-      const double e = (model_ == 1 ? 0.0 : s.b * sc.lg[i]) + s.c * (x_[i] - x0);
-      sc.e[i] = e;
-      if (e > top) {
-        top = e;
-        at = i;
-      }
-    }
-    return top;
+    return model_ == 1 ? exponents<false>(sc.lg, sc.dx, s.b, s.c, n_, sc.e, at)
+                       : exponents<true>(sc.lg, sc.dx, s.b, s.c, n_, sc.e, at);
   };
   double top = largest();
   emax_ = s.b * l0 + s.c * (x0 + s.d) + top;
@@ -213,7 +326,16 @@ bool SeparableFit::exponentials(Shape& s) {
     if (!(std::fabs(emax_) <= exponent_limit)) return false;
   }
   uat_ = x_[at] + (model_ == 1 ? 0.0 : s.d);
-  for (int i = 0; i < n_; ++i) sc.g[i] = std::exp(sc.e[i] - top);
+  // The exponentials and their sums.
+  double sum = 0.0, sum2 = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double g = exp_of(sc.e[i] - top);
+    sc.g[i] = g;
+    sum += g;
+    sum2 += g * g;
+  }
+  sg_ = sum;
+  sg2_ = sum2;
   return true;
 }
 
@@ -221,21 +343,14 @@ double SeparableFit::sse(Shape& s, double* a, double* k) {
   ++evaluations_;
   on_spread_ = false;
   if (!exponentials(s)) return HUGE_VAL;
-  double sum = 0.0, sum2 = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    sum += sc.g[i];
-    sum2 += sc.g[i] * sc.g[i];
-  }
+  double sum = sg_, sum2 = sg2_;
   spread_ = sum * sum / sum2 * rings_;
   if (spread_ < need_) {
     // Too narrow for a growth curve: onto the least spread admitted (within
     // the exponent limit).
     if (!to_spread(s) || !exponentials(s)) return HUGE_VAL;
-    sum = sum2 = 0.0;
-    for (int i = 0; i < n_; ++i) {
-      sum += sc.g[i];
-      sum2 += sc.g[i] * sc.g[i];
-    }
+    sum = sg_;
+    sum2 = sg2_;
     spread_ = sum * sum / sum2 * rings_;
     if (!(spread_ >= need_ * (1.0 - 1e-9))) return HUGE_VAL;
     on_spread_ = true;
@@ -264,43 +379,102 @@ double SeparableFit::sse(Shape& s, double* a, double* k) {
 }
 
 void SeparableFit::normal_equations(const Shape& s, double jtj[3][3], double* jtr) const {
-  const int m = dims();
+  switch (model_) {
+    case 1: normal_equations_of<1>(s, jtj, jtr); break;
+    case 2: normal_equations_of<2>(s, jtj, jtr); break;
+    default: normal_equations_of<3>(s, jtj, jtr); break;
+  }
+}
+
+template <int Model>
+void SeparableFit::normal_equations_of(const Shape& s, double jtj[3][3], double* jtr) const {
+  constexpr int m = Model;
   // The derivatives of the curve A g along the vector's parameters, A g
   // de/dp with e the exponent less its first value; with D = xm + d:
   // de/dr = x - x0, de/db = lg - (x - x0)/D, de/ds = (1 + d) b (1/u - 1/u0
   // + (x - x0)/D^2). Each column is taken less its mean and its part along
   // g - gm (the projection of the separable fit).
-  const double x0 = x_[0], iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
-  const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : sc.inv[0];
-  double mean[3] = {}, along[3] = {};
-  for (int i = 0; i < n_; ++i) {
-    const double w = A_ * sc.g[i], dx = x_[i] - x0;
-    double col[3];
-    int j = 0;
-    if (model_ == 3) col[j++] = w * (sc.lg[i] - dx * iD);
-    col[j++] = w * dx;
-    if (model_ != 1) col[j++] = w * ds * (sc.inv[i] - inv0 + dx * iD2);
-    const double gc = sc.g[i] - gm_;
-    for (int q = 0; q < m; ++q) {
-      sc.h[q][i] = col[q];
-      mean[q] += col[q];
-      along[q] += col[q] * gc;
+  const double iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
+  const double* inv = Model == 1 ? nullptr : inverses();
+  const double ds = (1.0 + s.d) * s.b, inv0 = Model == 1 ? 0.0 : inv[0];
+  const double* g = sc.g;
+  const double* lg = sc.lg;
+  const double* dxs = sc.dx;
+  const double* r = sc.r;
+  double* h0 = sc.h[0];
+  double* h1 = sc.h[1];
+  double* h2 = sc.h[2];
+  // The sums of each column, and along g - gm (the columns of the vector's
+  // parameters in order: b, r, s of model 3; r, s of model 2; r of model 1).
+  // Two points at a time: their terms side by side, added in point order.
+  double mean0 = 0.0, mean1 = 0.0, mean2 = 0.0, along0 = 0.0, along1 = 0.0, along2 = 0.0;
+  auto columns = [&](auto points, int i) {
+    using T = decltype(points);
+    const T gi = at<T>(g, i), w = A_ * gi, dx = at<T>(dxs, i);
+    const T gc = gi - gm_;
+    T c0, c1{}, c2{};
+    if constexpr (Model == 3) {
+      c0 = w * (at<T>(lg, i) - dx * iD);
+      c1 = w * dx;
+      c2 = w * ds * (at<T>(inv, i) - inv0 + dx * iD2);
+    } else if constexpr (Model == 2) {
+      c0 = w * dx;
+      c1 = w * ds * (at<T>(inv, i) - inv0 + dx * iD2);
+    } else {
+      c0 = w * dx;
     }
-  }
+    put(h0, i, c0);
+    add_in(mean0, c0);
+    add_in(along0, c0 * gc);
+    if constexpr (Model >= 2) {
+      put(h1, i, c1);
+      add_in(mean1, c1);
+      add_in(along1, c1 * gc);
+    }
+    if constexpr (Model == 3) {
+      put(h2, i, c2);
+      add_in(mean2, c2);
+      add_in(along2, c2 * gc);
+    }
+  };
+  int i = 0;
+  for (; i + 2 <= n_; i += 2) columns(double2{}, i);
+  for (; i < n_; ++i) columns(0.0, i);
+  mean0 /= n_;
+  mean1 /= n_;
+  mean2 /= n_;
+  along0 = sgg_ > 0.0 ? along0 / sgg_ : 0.0;
+  along1 = sgg_ > 0.0 ? along1 / sgg_ : 0.0;
+  along2 = sgg_ > 0.0 ? along2 / sgg_ : 0.0;
+  // The projected columns' products with the residuals and one another.
+  double r0 = 0.0, r1 = 0.0, r2 = 0.0, j00 = 0.0, j10 = 0.0, j11 = 0.0, j20 = 0.0, j21 = 0.0, j22 = 0.0;
+  auto products = [&](auto points, int i) {
+    using T = decltype(points);
+    const T gc = at<T>(g, i) - gm_, ri = at<T>(r, i);
+    const T p0 = at<T>(h0, i) - mean0 - along0 * gc;
+    add_in(r0, p0 * ri);
+    add_in(j00, p0 * p0);
+    if constexpr (Model >= 2) {
+      const T p1 = at<T>(h1, i) - mean1 - along1 * gc;
+      add_in(r1, p1 * ri);
+      add_in(j10, p1 * p0);
+      add_in(j11, p1 * p1);
+      if constexpr (Model == 3) {
+        const T p2 = at<T>(h2, i) - mean2 - along2 * gc;
+        add_in(r2, p2 * ri);
+        add_in(j20, p2 * p0);
+        add_in(j21, p2 * p1);
+        add_in(j22, p2 * p2);
+      }
+    }
+  };
+  for (i = 0; i + 2 <= n_; i += 2) products(double2{}, i);
+  for (; i < n_; ++i) products(0.0, i);
+  const double tr[3] = {r0, r1, r2};
+  const double tj[3][3] = {{j00, 0.0, 0.0}, {j10, j11, 0.0}, {j20, j21, j22}};
   for (int q = 0; q < m; ++q) {
-    mean[q] /= n_;
-    along[q] = sgg_ > 0.0 ? along[q] / sgg_ : 0.0;
-    jtr[q] = 0.0;
-    for (int p = 0; p < m; ++p) jtj[q][p] = 0.0;
-  }
-  for (int i = 0; i < n_; ++i) {
-    const double gc = sc.g[i] - gm_;
-    double pc[3];
-    for (int q = 0; q < m; ++q) pc[q] = sc.h[q][i] - mean[q] - along[q] * gc;
-    for (int q = 0; q < m; ++q) {
-      jtr[q] += pc[q] * sc.r[i];
-      for (int p = 0; p <= q; ++p) jtj[q][p] += pc[q] * pc[p];
-    }
+    jtr[q] = tr[q];
+    for (int p = 0; p < m; ++p) jtj[q][p] = tj[q][p];
   }
   // The change of the slope A along each parameter moves the residuals
   // along g - gm as well (Golub and Pereyra's full Jacobian; orthogonal to
@@ -409,19 +583,15 @@ double SeparableFit::descend(Shape& shape, int max_steps, double dcap) {
 }
 
 double SeparableFit::log_spread(const Shape& s, double c, double& slope) {
-  const double x0 = x_[0];
   if (model_ != 1) cache_logs(s.d);
-  double top = -HUGE_VAL;
-  for (int i = 0; i < n_; ++i) {
-    const double e = (model_ == 1 ? 0.0 : s.b * sc.lg[i]) + c * (x_[i] - x0);
-    sc.e[i] = e;
-    top = std::max(top, e);
-  }
+  int at = 0;
+  const double top = model_ == 1 ? exponents<false>(sc.lg, sc.dx, s.b, c, n_, sc.e, at)
+                                 : exponents<true>(sc.lg, sc.dx, s.b, c, n_, sc.e, at);
   // ln((sum g)^2 / sum g^2) and its slope 2 (mean of x - x0 weighted by g
   // less that weighted by g^2).
   double s1 = 0.0, s2 = 0.0, m1 = 0.0, m2 = 0.0;
   for (int i = 0; i < n_; ++i) {
-    const double g = std::exp(sc.e[i] - top), u = x_[i] - x0;
+    const double g = exp_of(sc.e[i] - top), u = sc.dx[i];
     s1 += g;
     s2 += g * g;
     m1 += g * u;
@@ -491,7 +661,8 @@ int SeparableFit::limit_gradient(const Shape& s, double* w) const {
     // 2 (mean of de/dp weighted by g less that weighted by g^2), with the
     // derivatives of the exponent of normal_equations.
     const double x0 = x_[0], iD = 1.0 / (xm_ + s.d), iD2 = iD * iD;
-    const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : sc.inv[0];
+    const double* inv = model_ == 1 ? nullptr : inverses();
+    const double ds = (1.0 + s.d) * s.b, inv0 = model_ == 1 ? 0.0 : inv[0];
     double s1 = 0.0, s2 = 0.0, m1[3] = {}, m2[3] = {};
     for (int i = 0; i < n_; ++i) {
       const double g = sc.g[i], dx = x_[i] - x0;
@@ -499,7 +670,7 @@ int SeparableFit::limit_gradient(const Shape& s, double* w) const {
       int j = 0;
       if (model_ == 3) col[j++] = sc.lg[i] - dx * iD;
       col[j++] = dx;
-      if (model_ != 1) col[j++] = ds * (sc.inv[i] - inv0 + dx * iD2);
+      if (model_ != 1) col[j++] = ds * (inv[i] - inv0 + dx * iD2);
       s1 += g;
       s2 += g * g;
       for (int q = 0; q < j; ++q) {
@@ -579,6 +750,23 @@ double SeparableFit::single(Shape& s, float& a, float& k, double& deviation, dou
 
 int SeparableFit::grid_starts(Shape* starts, int most) {
   if (n_ < 3 || most < 1) return 0;
+  make_grid();
+  const int nb = model_ == 3 ? grid_nb : 1;
+  const int nd = model_ == 1 ? 1 : grid_nd;
+  return grid_minima(model_, nd, 0, nb, starts, most);
+}
+
+int SeparableFit::nested_grid_starts(int model, Shape* starts, int most) {
+  if (n_ < 3 || most < 1 || model_ != 3 || !(model == 1 || model == 2)) return 0;
+  if (!grid_made_) make_grid();
+  // Model 1 is the row of b = 0 at offset 0, model 2 the rows of b = 1.
+  const double b = model == 1 ? 0.0 : 1.0;
+  const int ib = static_cast<int>(std::find(grid_b, grid_b + grid_nb, b) - grid_b);
+  return grid_minima(model, model == 1 ? 1 : grid_nd, ib, 1, starts, most);
+}
+
+void SeparableFit::make_grid() {
+  grid_made_ = true;
   // The points used: each of the first grid_head, then the means of runs of
   // s points (weight s). Between-run sums of squares of the means differ
   // from the full sums by the within-run spread of the data, the same for
@@ -640,7 +828,7 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
     const double c = grid_rate[ic] / span;
     const double top = std::max(0.0, c * (hi - x0));
     for (int j = 0; j < m; ++j) {
-      ec[ic][j] = std::exp(c * (xb[j] - x0) - top);
+      ec[ic][j] = exp_of(c * (xb[j] - x0) - top);
       ec2[ic][j] = ec[ic][j] * ec[ic][j];
     }
   }
@@ -679,7 +867,7 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
     for (int j = 0; j < m; ++j) top = std::max(top, pg[j] = b * lw[j] + c * (xb[j] - x0));
     double sg = 0.0, sgg = 0.0, sgy = 0.0;
     for (int j = 0; j < m; ++j) {
-      const double g = std::exp(pg[j] - top);
+      const double g = exp_of(pg[j] - top);
       sg += wt[j] * g;
       sgg += wt[j] * g * g;
       sgy += yw[j] * g;
@@ -694,62 +882,42 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
     for (int ib = 0; ib < nb; ++ib) {
       const double b = model_ == 3 ? grid_b[ib] : model_ == 2 ? 1.0 : 0.0;
       const double ltop = std::max(0.0, b * (std::log(hi + d) - l0));
-      for (int j = 0; j < m; ++j) {
-        const double pw = std::exp(b * lw[j] - ltop);
-        pa[j] = wt[j] * pw;
-        pb[j] = pa[j] * pw;
-        pc[j] = yw[j] * pw;
-      }
       // The largest exponent c u + b ln u over the series (u = x + d): at
       // an end, or at u = -b/c where b > 0 > c (ln u = ln b - ln |c|).
       const double u_lo = lo + d, u_hi = x_[n_ - 1] + d;
       const double bl_lo = b * std::log(u_lo), bl_hi = b * std::log(u_hi), lb = b > 0 ? std::log(b) : 0.0;
+      // The cells to sum (inside the exponent limit, not a repeat, not
+      // underflowing), then their sums.
+      int todo[grid_nc];
+      int nt = 0;
       for (int ic = 0; ic < grid_nc; ++ic) {
         const double c = grid_rate[ic] / span;
-        double value = HUGE_VAL;
         double emax = std::max(c * u_lo + bl_lo, c * u_hi + bl_hi);
         if (b > 0 && c < 0 && -b / c > u_lo && -b / c < u_hi) emax = -b + b * (lb - log_rate[ic] + log_span);
         const double top = std::max(0.0, c * (hi - x0));
         // With b = 0 the offset does not change the curve: one offset is enough.
         const bool repeat = model_ == 3 && b == 0.0 && id > 0;
         if (!repeat && std::fabs(emax) <= exponent_limit &&
-            ltop + top - (emax - b * l0 - c * (x0 + d)) <= 300.0) {
-          // Four partial sums each, so that the additions do not wait on
-          // one another.
-          double s10 = 0, s11 = 0, s12 = 0, s13 = 0, s20 = 0, s21 = 0, s22 = 0, s23 = 0, s30 = 0, s31 = 0,
-                 s32 = 0, s33 = 0;
-          const double* e = ec[ic];
-          const double* e2 = ec2[ic];
-          int j = 0;
-          for (; j + 4 <= m; j += 4) {
-            s10 += pa[j] * e[j];
-            s11 += pa[j + 1] * e[j + 1];
-            s12 += pa[j + 2] * e[j + 2];
-            s13 += pa[j + 3] * e[j + 3];
-            s20 += pb[j] * e2[j];
-            s21 += pb[j + 1] * e2[j + 1];
-            s22 += pb[j + 2] * e2[j + 2];
-            s23 += pb[j + 3] * e2[j + 3];
-            s30 += pc[j] * e[j];
-            s31 += pc[j + 1] * e[j + 1];
-            s32 += pc[j + 2] * e[j + 2];
-            s33 += pc[j + 3] * e[j + 3];
-          }
-          for (; j < m; ++j) {
-            s10 += pa[j] * e[j];
-            s20 += pb[j] * e2[j];
-            s30 += pc[j] * e[j];
-          }
-          const double sg = (s10 + s11) + (s12 + s13);
-          const double sgg = (s20 + s21) + (s22 + s23);
-          const double sgy = (s30 + s31) + (s32 + s33);
-          const double vg = sgg - sg * sg / sw;
-          // A cell too narrow for a growth curve (its spread over the
-          // weighted points below the least admitted) is left out.
-          if (vg > 1e-10 * sgg && sg * sg >= need_ * sgg) value = syy - sgy * sgy / vg;
-        }
-        q[id][ib][ic] = value;
+            ltop + top - (emax - b * l0 - c * (x0 + d)) <= 300.0)
+          todo[nt++] = ic;
+        q[id][ib][ic] = HUGE_VAL;
         beyond[id][ib][ic] = repeat ? 0 : emax > exponent_limit ? 1 : emax < -exponent_limit ? -1 : 0;
+      }
+      if (nt > 0)
+        for (int j = 0; j < m; ++j) {
+          const double pw = exp_of(b * lw[j] - ltop);
+          pa[j] = wt[j] * pw;
+          pb[j] = pa[j] * pw;
+          pc[j] = yw[j] * pw;
+        }
+      double sums[grid_nc][3];
+      for (int t = 0; t < nt; ++t) cell_sums(pa, pb, pc, ec[todo[t]], ec2[todo[t]], m, sums[t]);
+      for (int t = 0; t < nt; ++t) {
+        const double sg = sums[t][0], sgg = sums[t][1], sgy = sums[t][2];
+        const double vg = sgg - sg * sg / sw;
+        // A cell too narrow for a growth curve (its spread over the
+        // weighted points below the least admitted) is left out.
+        if (vg > 1e-10 * sgg && sg * sg >= need_ * sgg) q[id][ib][todo[t]] = syy - sgy * sgy / vg;
       }
       // The cells beyond the exponent limit stand for the curve of the row's
       // b and d on the limit (the rate where the largest exponent is at the
@@ -766,8 +934,15 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
       }
     }
   }
-  // Local minima: no lower value among the neighbouring grid points; the
-  // best `most` of them, in order.
+}
+
+int SeparableFit::grid_minima(int model, int nd, int ib0, int nb, Shape* starts, int most) const {
+  const auto& q = sc.q;
+  const auto& beyond = sc.beyond;
+  const auto& wall_c = sc.wall_c;
+  const double span = x_[n_ - 1] - static_cast<double>(x_[0]) + 1.0;
+  // Local minima: no lower value among the neighbouring grid points (of
+  // rows ib0 .. ib0 + nb - 1); the best `most` of them, in order.
   struct Cell {
     double q;
     int id, ib, ic;
@@ -776,14 +951,14 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
   most = std::min(most, 32);
   int nf = 0;
   for (int id = 0; id < nd; ++id)
-    for (int ib = 0; ib < nb; ++ib)
+    for (int ib = ib0; ib < ib0 + nb; ++ib)
       for (int ic = 0; ic < grid_nc; ++ic) {
         const double here = q[id][ib][ic];
         if (here == HUGE_VAL || (nf == most && found[nf - 1].q <= here)) continue;
         const int side = beyond[id][ib][ic];
         bool lowest = true;
         for (int di = std::max(0, id - 1); lowest && di <= std::min(nd - 1, id + 1); ++di)
-          for (int bi = std::max(0, ib - 1); lowest && bi <= std::min(nb - 1, ib + 1); ++bi)
+          for (int bi = std::max(ib0, ib - 1); lowest && bi <= std::min(ib0 + nb - 1, ib + 1); ++bi)
             for (int ci = std::max(0, ic - 1); lowest && ci <= std::min(grid_nc - 1, ic + 1); ++ci)
               lowest = !(q[di][bi][ci] < here);
         if (!lowest) continue;
@@ -797,10 +972,10 @@ int SeparableFit::grid_starts(Shape* starts, int most) {
         for (; at > 0 && found[at - 1].q > found[at].q; --at) std::swap(found[at - 1], found[at]);
       }
   for (int f = 0; f < nf; ++f) {
-    starts[f].b = model_ == 3 ? grid_b[found[f].ib] : model_ == 2 ? 1.0 : 0.0;
+    starts[f].b = model == 3 ? grid_b[found[f].ib] : model == 2 ? 1.0 : 0.0;
     const int side = beyond[found[f].id][found[f].ib][found[f].ic];
     starts[f].c = side != 0 ? wall_c[found[f].id][found[f].ib][(side + 1) / 2] : grid_rate[found[f].ic] / span;
-    starts[f].d = model_ == 1 ? 0.0 : grid_offset[found[f].id] * span;
+    starts[f].d = model == 1 ? 0.0 : grid_offset[found[f].id] * span;
   }
   return nf;
 }

@@ -97,6 +97,10 @@ class SeparableFit {
   // and offset on the limit; in a fit of growth curves, cells whose spread
   // is below the least admitted are left out. Returns their number.
   int grid_starts(Shape* starts, int most);
+  // In a fit of model 3, the start shapes of model 1 or 2 (the rows of its
+  // grid where b = 0 and d = 0, or b = 1): the starts grid_starts of a fit
+  // of that model on the same points gives.
+  int nested_grid_starts(int model, Shape* starts, int most);
 
  private:
   // The exponent of shape s less its value at the first point, e(i), its
@@ -105,9 +109,13 @@ class SeparableFit {
   // where it lies beyond; false where s is no shape.
   bool exponentials(Shape& s);
   void cache_logs(double d);
+  // 1/u of the cached pith offset, made on first use.
+  const double* inverses() const;
   // The Gauss-Newton normal equations of the vector at shape s, from the
   // last evaluation (which must be of s).
   void normal_equations(const Shape& s, double jtj[3][3], double* jtr) const;
+  template <int Model>
+  void normal_equations_of(const Shape& s, double jtj[3][3], double* jtr) const;
   // Where the last evaluation (of s) lies on a limit: on the least spread,
   // the gradient of the log of the spread along the vector into w and -1;
   // on the exponent limit, the gradient of the largest exponent and its
@@ -119,6 +127,11 @@ class SeparableFit {
   // Moves the rate of s to where the spread is the least admitted; false
   // where no rate near s reaches it.
   bool to_spread(Shape& s);
+  // The sums of squares over the grid (of model_) in the scratch.
+  void make_grid();
+  // The best local minima of rows ib0 .. ib0 + nb - 1 of the first nd
+  // offsets of the grid, as start shapes of `model`.
+  int grid_minima(int model, int nd, int ib0, int nb, Shape* starts, int most) const;
 
   SeparableScratch& sc;
   int model_, n_;
@@ -127,10 +140,13 @@ class SeparableFit {
   double ymean_ = 0.0, xm_ = 0.0;
   double A_ = 0.0, gm_ = 0.0, sgg_ = 0.0;
   double cached_d_;
+  mutable double inv_d_ = NAN;
+  double sg_ = 0.0, sg2_ = 0.0;
   double emax_ = 0.0, uat_ = 0.0;
   bool growth_;
   double rings_, need_ = 0.0, spread_ = 0.0;
   bool on_spread_ = false;
+  bool grid_made_ = false;
   int evaluations_ = 0;
 };
 

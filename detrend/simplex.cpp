@@ -459,13 +459,28 @@ void gamoeba(Simplex p, float* yv, float* pr, int /*mp*/, int np, int /*ndim*/, 
   const Params q0 = unpack(p[0], model);
   const bool growth = model != 1;
   iter = 0;
-  Held best = fit_model(model, {q0.b, q0.c, std::max(q0.d, 0.0)}, growth, n, x, y, iter);
-  if (model == 3) {
+  const Shape start{q0.b, q0.c, std::max(q0.d, 0.0)};
+  Held best;
+  if (model != 3) {
+    best = fit_model(model, start, growth, n, x, y, iter);
+  } else {
     // The Hugershoff family holds the curves of codes 3 (b = 0, d = 0) and
     // 8 (b = 1): its curve is never worse than their growth curves, fitted
-    // from their own start values.
-    best = better(best, fit_model(1, {0.0, 0.0, 0.0}, true, n, x, y, iter));
-    best = better(best, fit_model(2, exponential_start(n, y), true, n, x, y, iter));
+    // from their own start values. Their grids are rows of its grid.
+    Shape shapes[3][1 + grid_searches];
+    int ns[3] = {1, 1, 1};
+    shapes[0][0] = start;
+    shapes[1][0] = Shape{0.0, 0.0, 0.0};
+    shapes[2][0] = exponential_start(n, y);
+    {
+      SeparableFit grid(3, n, x, y, growth);
+      ns[0] += grid.grid_starts(shapes[0] + 1, grid_searches);
+      ns[1] += grid.nested_grid_starts(1, shapes[1] + 1, grid_searches);
+      ns[2] += grid.nested_grid_starts(2, shapes[2] + 1, grid_searches);
+    }
+    best = best_shape(shapes[0], ns[0], 3, growth, n, x, y, iter);
+    best = better(best, best_shape(shapes[1], ns[1], 1, true, n, x, y, iter));
+    best = better(best, best_shape(shapes[2], ns[2], 2, true, n, x, y, iter));
   }
   if (best.held < HUGE_VAL)
     pack(p[0], model, best.a, static_cast<float>(best.shape.b), static_cast<float>(best.shape.c),

@@ -32,8 +32,7 @@ void stringclean(std::string& text, int n) {
 int blank_controls(std::string& text) {
   int found = 0;
   for (char& c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
+    if (is_control(c)) {
       c = ' ';
       ++found;
     }

@@ -29,8 +29,14 @@ void stringclean(std::string& text, int n);
 // the rest follows, and the freed positions at the end become blanks.
 void lalign(std::string& text);
 
-// Sets every control character of text (codes below 32, and DEL) to a
-// blank and returns how many there were. A name never holds one.
+// A control character: codes below 32, and DEL.
+inline bool is_control(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  return u < 0x20 || u == 0x7f;
+}
+
+// Sets every control character of text to a blank and returns how many
+// there were. A name never holds one.
 int blank_controls(std::string& text);
 
 // Blanks the control characters of a series name read from record `line`

@@ -165,11 +165,6 @@ struct DecadeLine {
   int text_end = 0;     // the column of the record's last non-blank character
 };
 
-bool is_control(char ch) {
-  const auto u = static_cast<unsigned char>(ch);
-  return u < 0x20 || u == 0x7f;
-}
-
 bool all_blank(std::string_view f) { return f.find_first_not_of(' ') == std::string_view::npos; }
 
 // A numeric field of a decade line. Nearly every field is blanks, perhaps a
@@ -192,9 +187,8 @@ bool decade_field(std::string_view f, int& v) {
 // Value field i of a decade line, `w` columns from `f`: its number, and
 // where it ends. A number written in a field fills it to its last column,
 // without blanks inside; a field that does not is ragged (its columns have
-// moved, or the record ends inside it). Nearly every field is blanks,
-// perhaps a sign, then digits: those are read here directly; any other
-// field goes to the general integer field reader.
+// moved, or the record ends inside it). Read as decade_field reads, with
+// those ends kept.
 inline bool read_value(const char* f, int w, DecadeLine& d, int i) {
   int k = 0;
   while (k < w && f[k] == ' ') ++k;
@@ -532,6 +526,9 @@ class TucsonSeries {
     if (!r || r->skip) return nullptr;
     return r->r.find([&](const DecadeLine& d) { return d.year == year && same_series(kind_, nm, y, d); });
   }
+  // The millimetres of one unit of a written value as the series is read
+  // (ring widths in hundredths until the end marker says otherwise).
+  float unit() const { return index_ ? 0.001f : 0.01f; }
   bool is_marker(int v) const {
     return index_ ? v >= ix_filler : (v == rw_end_thousandths || v == rw_end_hundredths);
   }
@@ -1042,7 +1039,7 @@ bool TucsonSeries::take(const Record& k, const DecadeLine& d, int count, int nex
     take_line_ = k.no;
     decades_.emplace_back(decade_of(first_ + static_cast<int>(n_)), k.no);
     tail_ = 0;
-    const float scale = index_ ? 0.001f : 0.01f;
+    const float scale = unit();
     const int n = n_;  // a local: the depth array could alias the count
     for (int i = 0; i < 10; ++i) values_[n + i] = static_cast<float>(d.v[i]) * scale;
     if (keep_depth_)
@@ -1094,7 +1091,7 @@ bool TucsonSeries::take(const Record& k, const DecadeLine& d, int count, int nex
       continue;
     }
     if (n_ < maxlen_) {
-      values_[n_] = static_cast<float>(v) * (index_ ? 0.001f : 0.01f);
+      values_[n_] = static_cast<float>(v) * unit();
       if (keep_depth_) depth_[n_] = index_ ? d.c[i] : 0;
     }
     ++n_;
@@ -1164,7 +1161,7 @@ void TucsonSeries::fill(const Record& k, const DecadeLine& d) {
   const int cut = cut_field(d);
   for (int i = 0; i < 10; ++i) {
     if ((d.blank >> i & 1u) != 0 || i == cut || is_marker(d.v[i])) continue;
-    values_[a + i] = static_cast<float>(d.v[i]) * (index_ ? 0.001f : 0.01f);
+    values_[a + i] = static_cast<float>(d.v[i]) * unit();
     if (keep_depth_) depth_[a + i] = index_ ? d.c[i] : 0;
     // No longer a year without a value.
     for (std::size_t g = 0; g < gaps_.size(); ++g) {
@@ -1273,7 +1270,7 @@ void TucsonSeries::gap(std::size_t line, int year) {
 // of them, 0 none of its years read yet, -1 one differs.
 int TucsonSeries::repeats(const DecadeLine& d) const {
   const int p = decade_position(d.year);
-  const float scale = index_ ? 0.001f : 0.01f;
+  const float scale = unit();
   const long stored = std::min(n_, maxlen_);
   int same_values = 0;
   for (int i = p - 1; i < 10; ++i) {  // position i+1 of the line's decade

@@ -36,7 +36,7 @@ const std::string bom = "\xEF\xBB\xBF";
 std::string store_reading(const std::string& file, const char* kind) {
   const test::TrreadRun r = test::trread_file(file, kind, 0, "\n");
   std::ostringstream d;
-  d << "stopped: " << r.stopped << " " << r.stop_text << "\ntitle: " << r.title << "\nscreen:\n"
+  d << "stopped: " << r.stopped << " " << r.stop.text << "\ntitle: " << r.title << "\nscreen:\n"
     << r.screen << "report:\n";
   for (const auto& l : r.report) d << l << "\n";
   d << "series: " << tsi1.nc << "\n" << std::hexfloat;

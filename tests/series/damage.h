@@ -196,20 +196,25 @@ inline const std::vector<DamageKind>& damage_kinds() {
   auto loses = [](Damage& d, std::size_t t) { d.damaged.push_back(t); };
   // A one-line series whose only line is damaged may be lost, and a damage
   // that leaves a line well formed cannot be seen.
-  auto only_line = [](Damage& d, Role r, bool) {
+  auto only_line = [](Damage& d, Role r) {
     if (r != Role::single) return;
     d.may_vanish = true;
     d.name_free = true;
     d.notes_min = 0;
   };
+  // Line t becomes l: its values may be lost, and where it is a one-line
+  // series' only line, so may the series.
+  auto damage_line = [=](Edit& e, std::size_t t, Role r, Damage& d, const std::string& l) {
+    replace_line(e, t, l);
+    loses(d, t);
+    only_line(d, r);
+  };
   // Line t becomes l, whose columns after a character moved: what it then
   // reads is what it holds; among the values it may not show.
   auto columns_moved = [=](Edit& e, std::size_t t, Role r, Damage& d, W& w, const std::string& l) {
-    replace_line(e, t, l);
-    loses(d, t);
+    damage_line(e, t, r, d, l);
     d.any_value = true;
     if (same_head(l, w[t])) d.notes_min = 0;
-    only_line(d, r, true);
   };
   static const std::vector<DamageKind> kinds = {
       {"line deleted",
@@ -262,48 +267,36 @@ inline const std::vector<DamageKind>& damage_kinds() {
        }},
       {"shifted one column left",
        [=](Edit& e, std::size_t t, Role r, std::mt19937&, Damage& d, W& w) {
-         replace_line(e, t, w[t].substr(1));
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, w[t].substr(1));
          return true;
        }},
       {"shifted one column right",
        [=](Edit& e, std::size_t t, Role r, std::mt19937&, Damage& d, W& w) {
-         replace_line(e, t, " " + w[t]);
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, " " + w[t]);
          return true;
        }},
       {"CR before the year",
        [=](Edit& e, std::size_t t, Role r, std::mt19937&, Damage& d, W& w) {
-         replace_line(e, t, w[t].substr(0, 8) + "\r" + w[t].substr(8));
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, w[t].substr(0, 8) + "\r" + w[t].substr(8));
          return true;
        }},
       {"CR among the values",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
          if (text_end(w[t]) < 14) return false;
          const std::size_t at = static_cast<std::size_t>(pick(g, 12, text_end(w[t]) - 1));
-         replace_line(e, t, w[t].substr(0, at) + "\r" + w[t].substr(at));
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, w[t].substr(0, at) + "\r" + w[t].substr(at));
          return true;
        }},
       {"line broken in two",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
          const std::size_t at = static_cast<std::size_t>(pick(g, 1, text_end(w[t]) - 1));
-         replace_line(e, t, w[t].substr(0, at) + "\n" + w[t].substr(at));
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, w[t].substr(0, at) + "\n" + w[t].substr(at));
          return true;
        }},
       {"TAB for the blanks before the year",
        [=](Edit& e, std::size_t t, Role r, std::mt19937&, Damage& d, W& w) {
          const std::string name = w[t].substr(0, w[t].find_last_not_of(' ', 7) + 1);
-         replace_line(e, t, name + "\t" + w[t].substr(8));
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, name + "\t" + w[t].substr(8));
          return true;
        }},
       {"DEL between name and year",
@@ -311,9 +304,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          std::string l = w[t];
          if (l[7] == ' ') l[7] = '\x7f';
          else l.insert(8, "\x7f");
-         replace_line(e, t, l);
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, l);
          return true;
        }},
       {"TAB in a value field",
@@ -325,9 +316,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          if (with_blank.empty()) return false;
          std::string l = w[t];
          l[with_blank[static_cast<std::size_t>(pick(g, 0, static_cast<int>(with_blank.size()) - 1))]] = '\t';
-         replace_line(e, t, l);
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, l);
          return true;
        }},
       {"line cut short",
@@ -336,7 +325,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          replace_line(e, t, w[t].substr(0, static_cast<std::size_t>(pick(g, 13, text_end(w[t]) - 1))));
          loses(d, t);
          d.any_value = true;  // the digits of the field it cuts
-         only_line(d, r, true);
+         only_line(d, r);
          return true;
        }},
       {"the file ends inside the line",
@@ -386,7 +375,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
            }
          if (!changed) return false;
          replace_line(e, t, l);
-         only_line(d, r, false);
+         only_line(d, r);
          return true;
        }},
       {"name mistyped",
@@ -400,14 +389,14 @@ inline const std::vector<DamageKind>& damage_kinds() {
                  : std::islower(static_cast<unsigned char>(c)) ? static_cast<char>('a' + (c - 'a' + pick(g, 1, 25)) % 26)
                                                                : 'X';
          replace_line(e, t, l);
-         only_line(d, r, false);
+         only_line(d, r);
          return true;
        }},
       {"year mistyped",
        [=](Edit& e, std::size_t t, Role r, std::mt19937& g, Damage& d, W& w) {
          replace_line(e, t, mistype_year(w[t], g));
          loses(d, t);
-         only_line(d, r, false);
+         only_line(d, r);
          return true;
        }},
       {"name and year mistyped",
@@ -417,7 +406,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          l[at] = l[at] == 'Q' ? 'R' : 'Q';
          replace_line(e, t, l);
          loses(d, t);
-         only_line(d, r, false);
+         only_line(d, r);
          return true;
        }},
       {"end marker written among the values",
@@ -437,7 +426,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          const auto f = value_fields(w[t], true);
          std::string l = w[t].substr(0, f.back());
          replace_line(e, t, l);
-         only_line(d, r, true);
+         only_line(d, r);
          return true;
        }},
       {"blank field among the values",
@@ -447,9 +436,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
          std::string l = w[t];
          // A field before the line's last one, so the line keeps its length.
          l.replace(f[static_cast<std::size_t>(pick(g, 0, static_cast<int>(f.size()) - 2))], 6, "      ");
-         replace_line(e, t, l);
-         loses(d, t);
-         only_line(d, r, true);
+         damage_line(e, t, r, d, l);
          return true;
        }},
       {"lines swapped with the next",
@@ -496,7 +483,7 @@ inline const std::vector<DamageKind>& damage_kinds() {
            d.notes_min = d.notes_max = 0;
          } else {
            loses(d, t);
-           only_line(d, r, true);
+           only_line(d, r);
          }
          return true;
        }},

@@ -18,6 +18,7 @@
 #include "series/store.h"
 #include "series/tucson.h"
 #include "series/damage.h"
+#include "support/trread_run.h"
 #include "support/testutil.h"
 
 namespace tobrik {
@@ -26,43 +27,17 @@ namespace {
 using test::ScriptedConsole;
 using test::TempDir;
 
-struct Result {
-  std::vector<std::string> report;
-  std::string screen;
-  std::string title;
-  float maxmean = 0;
-  int ngaps = 0;
-};
+using Result = test::TrreadRun;
 
 std::vector<float> work_(maxlen);
 std::vector<int> mask_(maxlen);
 
-// Reads `file` (already in the current directory) as trread does in a run.
+// Reads `file` (already in the current directory) as trread does in a run;
+// a stop of the program is thrown on.
 Result run_trread(const std::string& file, const char* skind = "mr", int option3 = 0,
                   int print = 2, bool batch = false, const std::string& answers = "") {
-  commands.skind = skind;
-  commands.batchmode = batch ? "y" : "n";
-  icommands(3, 1) = option3;
-  icommands(17, 1) = print;
-  EXPECT_TRUE(channels().open(logunits.ludata, file, OpenStatus::old));
-  EXPECT_TRUE(channels().open(logunits.luout, "out.txt", OpenStatus::fresh));
-  Result r;
-  ScriptedConsole sc(answers);
-  std::string site(8, ' ');
-  r.title.assign(85, ' ');
-  try {
-    trread(tsi1, work_.data(), mask_.data(), site, maxlen, maxser, r.title, r.maxmean, stats,
-           r.ngaps);
-  } catch (...) {
-    r.screen = sc.screen();
-    channels().close(logunits.luout);
-    r.report = test::read_lines("out.txt");
-    throw;
-  }
-  r.screen = sc.screen();
-  channels().close(logunits.ludata);
-  channels().close(logunits.luout);
-  r.report = test::read_lines("out.txt");
+  Result r = test::trread_file(file, skind, option3, answers, print, batch);
+  if (r.stopped) throw r.stop;
   return r;
 }
 
